@@ -1,0 +1,73 @@
+// The abstract base of everything that moves on the playing screen: position,
+// collision box, rotation, colour, the outline drawn and the explosion debris.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct Vec2 {
+    float x = 0, y = 0;
+};
+
+// An actor's vertex list, relative to its position, drawn as one closed line loop.
+struct Outline {
+    std::vector<Vec2> points;
+};
+
+// One flying segment of an explosion.
+struct Debris {
+    Debris(float x1, float y1, float x2, float y2, float posX, float posY, float velX, float velY)
+        : x1(x1), y1(y1), x2(x2), y2(y2), posX(posX), posY(posY), velX(velX), velY(velY) {}
+
+    float x1, y1;      // segment start, relative to (posX, posY)
+    float x2, y2;      // segment end, relative to (posX, posY)
+    float posX, posY;  // window units
+    float velX, velY;  // units per second
+};
+
+class Actor {
+public:
+    Actor() = default;
+    virtual ~Actor() = default;
+    Actor(const Actor&) = delete;
+    Actor& operator=(const Actor&) = delete;
+
+    // Strict box overlap: boxes that only touch do not overlap. Ignores `exploding`.
+    virtual bool overlaps(const Actor& other) const;
+    virtual void setPosition(float x, float y);
+    virtual void moveBy(float dx, float dy);
+    // Sets the angle in degrees about the axis; an all-zero axis draws unrotated.
+    virtual void setRotation(float angle, float ax, float ay, float az);
+    // Adds to the angle and replaces the axis.
+    virtual void rotateBy(float angle, float ax, float ay, float az);
+    // Per-frame behaviour; runs the explosion instead while exploding.
+    virtual void update() = 0;
+    // Draws the outline in absolute window units, or the debris while exploding.
+    virtual void draw();
+    // Starts the explosion (3000 ms); a second call changes nothing.
+    virtual void explode();
+    // Moves, slows (4 percent on decay frames) and fades the debris; ends the explosion when due.
+    virtual void updateDebris();
+    virtual void drawDebris();
+    // Called every frame once the explosion time is over.
+    virtual void onExplosionEnd() {}
+    // Extra strokes drawn after the outline, in the same transform and colour.
+    virtual void drawExtra() {}
+
+    float x = 0, y = 0;
+    std::int32_t width = 0, height = 0;
+    float angle = 0;
+    float axis[3] = {0, 0, 0};
+    float baseColour[3] = {255, 255, 255};
+    float colour[3] = {255, 255, 255};
+    bool exploding = false;
+    std::int32_t nextDebrisDecay = 0;  // elapsed ms
+    std::int32_t explosionEnd = 0;     // elapsed ms
+    std::vector<std::unique_ptr<Debris>> debris;  // owned
+    float anchorX = 0, anchorY = 0;  // box left = x + width * anchorX, bottom = y + height * anchorY
+    const Outline* outline = nullptr;  // not owned: one of the concrete actor's own outlines
+};
+
+// Sends a colour held as floats with glColor3ub, each component truncated.
+void sendColour(const float colour[3]);

@@ -1,0 +1,79 @@
+// The title and game-over screens: nothing but captions.
+#include "shell/ScreenList.h"
+
+#include "session/GameSession.h"
+#include "session/OwnedList.h"
+
+#include <cstdio>
+
+namespace {
+
+struct Caption {
+    const char* text;
+    float scale;
+    float y;
+    std::uint8_t red, green, blue;
+};
+
+constexpr Caption kTitleCaptions[] = {
+    {":ZOLGA VIRADE:", 2.0f, 400, 0, 255, 255},
+    {"THE ONLY THING BETWEEN THOUSANDS AND THOUSANDS", 0.75f, 360, 0, 128, 255},
+    {"OF INVADING ZOLGAS AND HUMANITY", 0.75f, 330, 0, 128, 255},
+    {"IS YOUR SPACESHIP", 0.75f, 300, 0, 128, 255},
+    {"PRESS ENTER TO PLAY", 0.75f, 200, 255, 128, 0},
+};
+
+// The encircled-C mark: a small "C" inside an "O", just left of the credit line.
+constexpr float kCreditX = 25, kCreditY = 10, kCreditScale = 0.75f;
+constexpr char kCreditText[] = "2026 ZOLGA VIRADE DEVELOPERS";
+
+constexpr float kGameOverFade = 0.15f;  // colour units per millisecond
+
+// A label centred on x = 400, appended to the screen list.
+TextLabel& appendCentred(const Caption& c) {
+    auto label = std::make_unique<TextLabel>();
+    label->setText(c.text);
+    label->setScale(c.scale);
+    label->setPosition(centredX(label->width, label->scale), c.y);
+    label->setColour(c.red, c.green, c.blue);
+    screenList.labels.push_back(std::move(label));
+    return *screenList.labels.back();
+}
+
+}  // namespace
+
+ScreenList::~ScreenList() { clearOwned(labels); }
+
+float centredX(int width, float scale) {
+    const int extent = static_cast<int>(static_cast<float>(width) * scale);
+    return static_cast<float>(400 - extent / 2);
+}
+
+void clearScreenList() { clearOwned(screenList.labels); }
+
+void buildTitleScreen() {
+    clearScreenList();
+    for (const Caption& c : kTitleCaptions) appendCentred(c);
+    auto& list = screenList.labels;
+    // The diamond "O" (14.4 x 23.4 units) and the small "C" (5.6 x 9.1) share the centre (11.2, 19.7),
+    // level with the middle of the credit line.
+    list.push_back(std::make_unique<TextLabel>("O", 4, 8, 0.9f, 255, 255, 255));
+    list.push_back(std::make_unique<TextLabel>("C", 8.4f, 15.15f, 0.35f, 255, 255, 255));
+    list.push_back(std::make_unique<TextLabel>(kCreditText, kCreditX, kCreditY, kCreditScale, 255, 255, 255));
+}
+
+void buildGameOverScreen() {
+    clearScreenList();
+    char finalScore[50];
+    std::snprintf(finalScore, sizeof finalScore, "FINAL SCORE: %u", static_cast<unsigned>(session.score));
+    const Caption captions[] = {
+        {"GAME OVER", 2.5f, 400, 0, 128, 255},
+        {finalScore, 1.0f, 350, 0, 255, 0},
+        {"PLAY AGAIN Y/N", 0.75f, 200, 255, 128, 0},
+    };
+    for (const Caption& c : captions) appendCentred(c).fadeIn(kGameOverFade);
+}
+
+void drawCaptions() {
+    for (const auto& label : screenList.labels) label->draw();
+}

@@ -1,0 +1,83 @@
+// The toolkit callbacks: drawing, projection and keys, routed by the current screen.
+#include "shell/Shell.h"
+
+#include "session/GameSession.h"
+#include "shell/ScreenList.h"
+#include "shell/ScreenState.h"
+#include "sound/SoundBank.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <GL/glut.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr unsigned char kEnter = 13;
+
+void drawScreenList() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawCaptions();
+    glutSwapBuffers();
+}
+
+void startGame() {
+    screenState = ScreenState::Playing;
+    session.newGame();
+}
+
+[[noreturn]] void quit() {
+    clearScreenList();
+    std::exit(0);
+}
+
+}  // namespace
+
+void onDisplay() {
+    switch (screenState) {
+        case ScreenState::Title:
+        case ScreenState::GameOver:
+            drawScreenList();
+            break;
+        case ScreenState::Playing:
+            if (!session.runFrame()) {
+                screenState = ScreenState::GameOver;
+                buildGameOverScreen();
+                soundBank.play(SoundId::GameOver, false);
+            }
+            break;
+    }
+}
+
+void onReshape(int width, int height) {
+    // A minimised window reports an empty size: keep the last projection.
+    if (width < 1 || height < 1) return;
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0, width, 0, height);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void onIdle() { glutPostRedisplay(); }
+
+void onKeyboard(unsigned char key, int, int) {
+    if (key == 'q') quit();
+    switch (screenState) {
+        case ScreenState::Title:
+            if (key == kEnter) startGame();
+            break;
+        case ScreenState::Playing:
+            session.keyPressed(key);
+            break;
+        case ScreenState::GameOver:
+            if (key == 'y' || key == 'Y') startGame();
+            if (key == 'n' || key == 'N') quit();
+            break;
+    }
+}
+
+void onSpecialDown(int key, int, int) { session.setArrowKey(key, false); }
+
+void onSpecialUp(int key, int, int) { session.setArrowKey(key, true); }

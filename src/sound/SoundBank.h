@@ -1,0 +1,52 @@
+// The audio device and the bank of twelve sounds, one OpenAL buffer and one
+// source per sound. Every other part of the game plays sounds by SoundId only.
+#pragma once
+
+#include "sound/SoundId.h"
+
+#include <AL/al.h>
+
+#include <map>
+#include <memory>
+
+// One loaded sound: its buffer and the one source bound to it.
+struct LoadedSound {
+    ALuint buffer = 0;
+    ALuint source = 0;
+};
+
+class SoundBank {
+public:
+    SoundBank() = default;
+    // Deletes every loaded source and buffer in ascending id order, then closes the device.
+    ~SoundBank();
+    SoundBank(const SoundBank&) = delete;
+    SoundBank& operator=(const SoundBank&) = delete;
+
+    // Opens the audio device and loads the twelve sounds from "Sounds/"; a sound that
+    // fails to load is left out silently. Without a device nothing loads.
+    void loadAll(int* argc, char** argv);
+    // Starts the sound from its beginning (restarting it if playing); loop holds until the next play.
+    void play(SoundId id, bool loop);
+    // Stops the sound; an id that did not load does nothing.
+    void stop(SoundId id);
+    // True while the sound's source is playing; false for an id that did not load.
+    bool isPlaying(SoundId id) const;
+
+    // The table's relative path of the sound's file; "" for an id outside 0 to 11.
+    static const char* soundPath(SoundId id);
+
+    // How many sounds are loaded (for tests and diagnostics).
+    std::size_t loadedCount() const { return sounds.size(); }
+    // The loaded record of a sound, or null (for tests).
+    const LoadedSound* find(SoundId id) const;
+
+private:
+    // Creates the buffer and source of one sound; null when anything fails (nothing leaks).
+    std::unique_ptr<LoadedSound> loadSound(SoundId id);
+
+    std::map<SoundId, std::unique_ptr<LoadedSound>> sounds;  // owned; only sounds that loaded
+    bool deviceOpen = false;                                 // alutInit succeeded
+};
+
+extern SoundBank soundBank;
