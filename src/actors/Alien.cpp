@@ -1,18 +1,219 @@
-// Placeholder: filled in by the actors work.
+// The common alien and the shared behaviour of all three kinds: the attack run
+// (zigzag dive, drop shot, plunge, edge bounce), the return to the formation
+// with its fade-in from black, frame flapping and the twelve-segment explosion.
 #include "actors/Alien.h"
 
-Alien::Alien(std::int32_t index) : formationIndex(index) { width = height = 32; anchorX = anchorY = -0.5f; }
+#include "actors/AlienMissile.h"
+#include "session/GameSession.h"
+#include "sound/SoundBank.h"
+
+#include <GL/gl.h>
+#include <GL/glut.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+
+namespace {
+
+// The two outline frames; they differ only in the two lowest points.
+const Vec2 frame0[] = {{-8, -16}, {-16, -4}, {-2, 0}, {-12, 12}, {0, 16}, {12, 12},
+                       {2, 0},    {16, -4},  {8, -16}, {10, -6}, {0, -2}, {-10, -6}};
+const Vec2 frame1[] = {{-5, -16}, {-16, -4}, {-2, 0}, {-12, 12}, {0, 16}, {12, 12},
+                       {2, 0},    {16, -4},  {5, -16}, {10, -6}, {0, -2}, {-10, -6}};
+
+// The eyes: two strokes drawn as GL_LINES.
+const Vec2 eyes[] = {{-8, 11}, {-2, 9}, {8, 11}, {2, 9}};
+
+struct Segment {
+    float x1, y1, x2, y2, velX, velY;
+};
+// One segment per edge of frame 0, flying away from the centre.
+const Segment alienDebris[] = {
+    {0, 16, 12, 12, 512, 512},     {12, 12, 2, 0, 512, 0},       {2, 0, 16, -4, 512, 0},
+    {16, -4, 8, -16, 512, -512},   {8, -16, 10, -6, 512, -512},  {10, -6, 0, -2, 0, -512},
+    {0, 16, -12, 12, -512, 512},   {-12, 12, -2, 0, -512, 0},    {-2, 0, -16, -4, -512, 0},
+    {-16, -4, -8, -16, -512, -512}, {-8, -16, -10, -6, -512, -512}, {-10, -6, 0, -2, 0, -512},
+};
+
+constexpr std::int32_t frameMs = 600;
+constexpr std::int32_t diveStepMs = 15;
+constexpr std::int32_t plungeStepMs = 20;
+constexpr float plungeAltitude = 300;  // an accelerating phase at or below this turns into the plunge
+constexpr float fadePerSecond = 768;
+
+std::int32_t now() { return glutGet(GLUT_ELAPSED_TIME); }
+
+}  // namespace
+
+Alien::Alien(std::int32_t index) : formationIndex(index) {
+    width = height = 32;
+    anchorX = anchorY = -0.5f;
+}
+
 Alien::~Alien() = default;
-void Alien::update() {}
+
+void Alien::update() {
+    if (exploding) {
+        updateDebris();
+        return;
+    }
+    if (attacking) {
+        if (diveFinished()) {
+            // Clear the flag before re-placing, so that the count drops here and only here.
+            attacking = false;
+            session.placeInSlot(*this, false);
+            fadingIn = true;
+            std::fill(colour, colour + 3, 0.0f);
+            attackingCount -= 1;
+            return;
+        }
+        Vec2 step = diveVelocity();
+        x += step.x;
+        y += step.y;
+        if (!hasFired && y <= fireAltitude) {
+            AlienMissile* missile = new AlienMissile(0, 0);
+            missile->setPosition(x, y);
+            hasFired = true;
+            session.addMissile(missile);
+        }
+        const float left = x + width * anchorX;
+        if (left < 0) horizontalDir = 1;
+        if (left + width > glutGet(GLUT_WINDOW_WIDTH)) horizontalDir = -1;
+    } else if (fadingIn) {
+        bool done = true;
+        for (int i = 0; i < 3; ++i) {
+            colour[i] = std::min(colour[i] + session.dt * fadePerSecond, baseColour[i]);
+            done = done && colour[i] == baseColour[i];
+        }
+        if (done) fadingIn = false;
+    }
+    animate();
+}
+
 void Alien::onExplosionEnd() { dead = true; }
-void Alien::drawExtra() {}
-void Alien::buildShape() {}
-bool Alien::startAttack() { return false; }
-void Alien::placeInFormation(float nx, float ny, bool) { setPosition(nx, ny); }
+
+void Alien::drawExtra() {
+    glBegin(GL_LINES);
+    for (const Vec2& p : eyes) glVertex2f(p.x, p.y);
+    glEnd();
+}
+
+void Alien::buildShape() {
+    baseColour[0] = colour[0] = 10;
+    baseColour[1] = colour[1] = 120;
+    baseColour[2] = colour[2] = 255;
+    explosionSound = SoundId::EnemyExploded;
+    frameCount = 2;
+    outlines.reset(new Outline[2]);
+    outlines[0].points.assign(std::begin(frame0), std::end(frame0));
+    outlines[1].points.assign(std::begin(frame1), std::end(frame1));
+    outline = &outlines[0];
+}
+
+bool Alien::startAttack() {
+    if (attacking || fadingIn || exploding) return false;
+    attacking = true;
+    hasFired = false;
+    nextDiveStep = now() + diveStepMs;
+    diveSpeed = 0;
+    divePeak = randomDivePeak();
+    if (std::rand() % 2 == 0) {
+        horizontalDir = 1;
+        divePhase = 0;
+    } else {
+        horizontalDir = -1;
+        divePhase = 2;
+    }
+    fireAltitude = static_cast<std::uint32_t>(std::rand() % 200) + session.bottomY + 200;
+    attackingCount += 1;
+    soundBank.play(SoundId::EnemyAttack, false);
+    return true;
+}
+
+void Alien::placeInFormation(float nx, float ny, bool resetColour) {
+    if (exploding) return;
+    if (attacking) {
+        attacking = false;
+        attackingCount -= 1;
+    }
+    if (resetColour) {
+        fadingIn = false;
+        std::copy(baseColour, baseColour + 3, colour);
+    }
+    setPosition(nx, ny);
+}
+
 std::int32_t Alien::scoreValue() const { return attacking ? 100 : 50; }
-void Alien::animate() {}
-void Alien::buildDebris() {}
-Vec2 Alien::diveVelocity() { return {}; }
-bool Alien::diveFinished() { return false; }
-void Alien::hit() {}
-std::int32_t Alien::randomDivePeak() { return 75; }
+
+void Alien::animate() {
+    if (nextFrameTime < now()) {
+        frame = (frame + 1) % frameCount;
+        outline = &outlines[frame];
+        nextFrameTime = now() + frameMs;
+    }
+}
+
+void Alien::buildDebris() {
+    for (const Segment& s : alienDebris)
+        debris.emplace_back(new Debris(s.x1, s.y1, s.x2, s.y2, x, y, s.velX, s.velY));
+}
+
+Vec2 Alien::diveVelocity() {
+    const float dt = session.dt;
+    const float across = divePhase == 4 ? 150.0f : 256.0f;
+    const Vec2 result{across * horizontalDir * dt, verticalDir * dt * diveSpeed};
+    if (nextDiveStep < now()) {
+        switch (divePhase) {
+            case 0:
+                diveSpeed += 5;
+                if (diveSpeed == divePeak) {
+                    horizontalDir = -1;
+                    divePhase = 1;
+                }
+                break;
+            case 1:
+                diveSpeed -= 5;
+                if (diveSpeed == 0) {
+                    divePhase = 2;
+                    divePeak = randomDivePeak();
+                }
+                break;
+            case 2:
+                diveSpeed += 5;
+                if (diveSpeed == divePeak) {
+                    horizontalDir = 1;
+                    divePhase = 3;
+                }
+                break;
+            case 3:
+                diveSpeed -= 5;
+                if (diveSpeed == 0) {
+                    divePhase = 0;
+                    divePeak = randomDivePeak();
+                }
+                break;
+            default:
+                diveSpeed += 15;
+                break;
+        }
+        nextDiveStep = now() + (divePhase == 4 ? plungeStepMs : diveStepMs);
+        if ((divePhase == 0 || divePhase == 2) && y <= plungeAltitude) divePhase = 4;
+    }
+    return result;
+}
+
+bool Alien::diveFinished() { return y <= -height; }
+
+void Alien::hit() {
+    if (exploding) return;
+    if (attacking) {
+        attacking = false;
+        attackingCount -= 1;
+    }
+    buildDebris();
+    soundBank.play(explosionSound, false);
+    explode();
+}
+
+std::int32_t Alien::randomDivePeak() { return 75 + 5 * ((std::rand() % 45) / 5); }

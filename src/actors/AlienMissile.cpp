@@ -1,6 +1,41 @@
-// Placeholder: filled in by the actors work.
+// The aliens' shot: a blue four-pointed star that falls (or flies where it was
+// aimed) and spins counter-clockwise.
 #include "actors/AlienMissile.h"
 
-AlienMissile::AlienMissile(float vx, float vy) : vx(vx), vy(vy) { width = height = 15; anchorX = anchorY = -0.5f; }
+#include "session/GameSession.h"
+
+#include <iterator>
+
+namespace {
+
+const Vec2 starPoints[] = {{0, 8}, {2, 2}, {8, 0}, {2, -2}, {0, -8}, {-2, -2}, {-8, 0}, {-2, 2}};
+constexpr float spinPerSecond = 512;  // degrees
+
+// Default fall in units per second (negative: downwards), 256 on level 1 and 15
+// faster per later level. Worked in signed integers so that level 0, reached when
+// the level counter wraps, gives 241 rather than a huge speed.
+float defaultFall(std::uint8_t level) {
+    return static_cast<float>(-15 * (static_cast<std::int32_t>(level) - 1) - 256);
+}
+
+}  // namespace
+
+AlienMissile::AlienMissile(float vx, float vy)
+    : vx(vx), vy(vy), star(new Outline{std::vector<Vec2>(std::begin(starPoints), std::end(starPoints))}) {
+    width = height = 15;
+    anchorX = anchorY = -0.5f;
+    baseColour[0] = colour[0] = 10;
+    baseColour[1] = colour[1] = 120;
+    baseColour[2] = colour[2] = 255;
+    outline = star.get();
+}
+
 AlienMissile::~AlienMissile() = default;
-void AlienMissile::update() {}
+
+void AlienMissile::update() {
+    const float dt = session.dt;
+    const float dx = vx != 0.0f ? vx * dt : 0.0f;
+    const float dy = vy != 0.0f ? vy * dt : dt * defaultFall(session.level);
+    moveBy(dx, dy);
+    rotateBy(spinPerSecond * dt, 0, 0, 1);
+}

@@ -1,14 +1,151 @@
-// Placeholder: filled in by the actors work.
+// The magenta leader: a spinning star that swoops down in legs, hovers firing
+// aimed missiles, then dives at the ship as a kamikaze.
 #include "actors/LeaderAlien.h"
 
-LeaderAlien::LeaderAlien(std::int32_t index) : Alien(index), shotRate(5) {}
-void LeaderAlien::drawExtra() {}
-void LeaderAlien::buildShape() {}
-bool LeaderAlien::startAttack() { return false; }
-void LeaderAlien::placeInFormation(float nx, float ny, bool r) { Alien::placeInFormation(nx, ny, r); }
-std::int32_t LeaderAlien::scoreValue() const { return 75; }
-void LeaderAlien::animate() {}
-void LeaderAlien::buildDebris() {}
-Vec2 LeaderAlien::diveVelocity() { return {}; }
-bool LeaderAlien::diveFinished() { return false; }
-void LeaderAlien::newSwoopLeg() {}
+#include "actors/AlienMissile.h"
+#include "session/GameSession.h"
+#include "sound/SoundBank.h"
+
+#include <GL/gl.h>
+#include <GL/glut.h>
+
+#include <cstdlib>
+#include <iterator>
+
+namespace {
+
+const Vec2 starPoints[] = {{0, 16},  {2, 4},   {8, 8},    {4, 2},   {16, 0},  {4, -2},
+                           {8, -8},  {2, -4},  {0, -16},  {-2, -4}, {-8, -8}, {-4, -2},
+                           {-16, 0}, {-4, 2},  {-8, 8},   {-2, 4}};
+
+struct Segment {
+    float x1, y1, x2, y2, velX, velY;
+};
+// The sixteen edges of the star, unrotated, flying away from the centre.
+const Segment leaderDebris[] = {
+    {-2, 4, 0, 16, 0, 512},       {0, 16, 2, 4, 0, 512},        {2, 4, 8, 8, 512, 512},
+    {8, 8, 4, 2, 512, 512},       {4, 2, 16, 0, 512, 0},        {16, 0, 4, -2, 512, 0},
+    {4, -2, 8, -8, 512, -512},    {8, -8, 2, -4, 512, -512},    {2, -4, 0, -16, 0, -512},
+    {0, -16, -2, -4, 0, -512},    {-2, -4, -8, -8, -512, -512}, {-8, -8, -4, -2, -512, -512},
+    {-4, -2, -16, 0, -512, 0},    {-16, 0, -4, 2, -512, 0},     {-4, 2, -8, 8, -512, 512},
+    {-8, 8, -2, 4, -512, 512},
+};
+
+// kamikazeState values.
+constexpr std::int32_t hovering = 0;
+constexpr std::int32_t kamikaze = 1;
+constexpr std::int32_t swooping = 2;  // also: in the formation
+
+constexpr float hoverAltitude = 300;  // the hover begins once a swoop is below this
+constexpr std::int32_t legPauseMs = 300;
+constexpr std::int32_t hoverMs = 1200;
+
+std::int32_t now() { return glutGet(GLUT_ELAPSED_TIME); }
+
+}  // namespace
+
+LeaderAlien::LeaderAlien(std::int32_t index) : Alien(index), shotRate(session.level / 3 + 5) {}
+
+void LeaderAlien::drawExtra() {
+    glBegin(GL_POINTS);
+    glVertex2f(0, 0);
+    glEnd();
+}
+
+void LeaderAlien::buildShape() {
+    axis[0] = 0;
+    axis[1] = 0;
+    axis[2] = 1;
+    explosionSound = SoundId::EnemyExploded;
+    baseColour[0] = colour[0] = 255;
+    baseColour[1] = colour[1] = 0;
+    baseColour[2] = colour[2] = 255;
+    frameCount = 1;
+    outlines.reset(new Outline[1]);
+    outlines[0].points.assign(std::begin(starPoints), std::end(starPoints));
+    outline = &outlines[0];
+}
+
+bool LeaderAlien::startAttack() {
+    if (attacking || fadingIn || exploding) return false;
+    attacking = true;
+    // The leader drops no missile on its swoop: marking the drop shot as spent keeps
+    // the common alien's drop-shot rule from firing it (its only shots are the aimed ones).
+    hasFired = true;
+    horizontalDir = std::rand() % 2 == 0 ? 1 : -1;
+    newSwoopLeg();
+    attackingCount += 1;
+    soundBank.play(SoundId::KamikazeAttack, false);
+    return true;
+}
+
+void LeaderAlien::placeInFormation(float nx, float ny, bool resetColour) {
+    kamikazeState = swooping;
+    Alien::placeInFormation(nx, ny, resetColour);
+}
+
+std::int32_t LeaderAlien::scoreValue() const {
+    if (!attacking) return 75;
+    return kamikazeState < swooping ? 300 : 150;
+}
+
+void LeaderAlien::animate() {
+    float degreesPerSecond = kamikazeState < swooping ? 768.0f : (attacking ? 128.0f : 16.0f);
+    angle += horizontalDir * session.dt * degreesPerSecond;
+}
+
+void LeaderAlien::buildDebris() {
+    for (const Segment& s : leaderDebris)
+        debris.emplace_back(new Debris(s.x1, s.y1, s.x2, s.y2, x, y, s.velX, s.velY));
+}
+
+Vec2 LeaderAlien::diveVelocity() {
+    const float dt = session.dt;
+    if (kamikazeState >= swooping) {
+        if (y < hoverAltitude) {
+            kamikazeState = hovering;
+            hoverStart = now();
+            lastShotTime = now();
+        }
+        if (y < legFloorY) {
+            newSwoopLeg();
+            legPauseUntil = now() + legPauseMs;
+        }
+        if (legPauseUntil < now()) return {horizontalDir * legSpeedX * dt, -(dt * legFloorY)};
+        return {0, 0};
+    }
+    if (kamikazeState == kamikaze) return {2 * dt * kamikazeDX, 2 * dt * kamikazeDY};
+
+    if (hoverStart + hoverMs < now()) {
+        kamikazeState = kamikaze;
+        const Vec2 ship = session.playerPosition();
+        kamikazeDX = ship.x - x;
+        kamikazeDY = ship.y - y;
+        // A leader hovering at or below the ship would dive level or upwards and never
+        // leave through the bottom edge, so its run would never end: aim it at the point
+        // below the window under the ship instead.
+        if (kamikazeDY >= 0) kamikazeDY = -static_cast<float>(height) - y;
+        soundBank.play(SoundId::KamikazeLaunched, false);
+    } else if (lastShotTime + 1200 / shotRate < now()) {
+        const Vec2 ship = session.playerPosition();
+        AlienMissile* missile = new AlienMissile(ship.x - x, ship.y - y);
+        missile->setPosition(x, y);
+        session.addMissile(missile);
+        lastShotTime = now();
+    }
+    return {0, 0};
+}
+
+bool LeaderAlien::diveFinished() {
+    if (y <= -height) {
+        kamikazeState = swooping;
+        return true;
+    }
+    return false;
+}
+
+void LeaderAlien::newSwoopLeg() {
+    legSpeedX = x + (std::rand() % 150 + 50);
+    legFloorY = y - (std::rand() % 50 + 50);
+    horizontalDir = horizontalDir >= 0 ? -1 : 1;
+}
