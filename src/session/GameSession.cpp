@@ -1,46 +1,94 @@
-// Placeholder: filled in by the session work.
+// The session's state: construction, a new game and teardown.
 #include "session/GameSession.h"
 
 #include "actors/Alien.h"
 #include "actors/AlienMissile.h"
 #include "actors/PlayerShip.h"
 #include "session/Star.h"
+#include "sound/SoundBank.h"
 #include "text/TextLabel.h"
 
 #include <GL/glut.h>
 
-GameSession::GameSession() : scoreLabel(new TextLabel), levelLabel(new TextLabel) {}
-GameSession::~GameSession() = default;
-void GameSession::newGame() {}
-bool GameSession::runFrame() { glutSwapBuffers(); return true; }
-void GameSession::keyPressed(unsigned char) {}
-void GameSession::setArrowKey(int key, bool released) {
-    std::int32_t bit = arrowKeyBit(key);
-    arrowKeys = released ? (arrowKeys & ~bit) : (arrowKeys | bit);
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+constexpr std::uint32_t kBottomY = 50;
+constexpr std::int32_t kTopMargin = 50;  // topY = window height - 50
+// The shortest field a game is laid out for: topY - 144 >= bottomY, so the bottom row's
+// box (its centre 128 below topY, half a box lower) still stands above the player's line.
+// Shorter windows get this height (the field then reaches above the window).
+constexpr std::int32_t kMinFieldHeight = 244;
+constexpr int kReserveShips = 3;
+constexpr int kStarCount = 150;
+constexpr std::uint32_t kFirstBonusMark = 15000;
+
+template <class T>
+void clearAndRelease(OwnedList<T>& list) {
+    clearOwned(list);
+    OwnedList<T>().swap(list);
 }
-std::int32_t GameSession::arrowKeyBit(int key) {
-    switch (key) {
-        case GLUT_KEY_LEFT: return KeyLeft;
-        case GLUT_KEY_UP: return KeyUp;
-        case GLUT_KEY_RIGHT: return KeyRight;
-        case GLUT_KEY_DOWN: return KeyDown;
-        default: return 0;
+
+}  // namespace
+
+GameSession::GameSession() : scoreLabel(new TextLabel), levelLabel(new TextLabel) {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+}
+
+GameSession::~GameSession() {
+    playerShip.reset();
+    scoreLabel.reset();
+    levelLabel.reset();
+    clearAndRelease(aliens);
+    clearAndRelease(missiles);
+    clearAndRelease(reserveShips);
+    clearAndRelease(stars);
+    clearAndRelease(reportLabels);
+}
+
+void GameSession::newGame() {
+    const std::int32_t height = std::max(glutGet(GLUT_WINDOW_HEIGHT), kMinFieldHeight);
+    bottomY = kBottomY;
+    topY = static_cast<std::uint32_t>(height - kTopMargin);
+
+    score = 0;
+    level = 1;
+    shotsFired = 0;
+    enemiesDestroyed = 0;
+    nextBonusScore = kFirstBonusMark;
+    stageReportShown = false;
+    paused = false;
+
+    for (int i = 1; i <= kReserveShips; ++i) {
+        auto ship = std::make_unique<PlayerShip>();
+        const std::int32_t iconX = windowWidth() - i * (ship->width + 5);
+        ship->setPosition(static_cast<float>(iconX), 5.0f);
+        reserveShips.push_back(std::move(ship));
     }
+    takeNextShip(true);
+
+    buildFormation();
+    startWave();
+
+    const std::int32_t now = glutGet(GLUT_ELAPSED_TIME);
+    lastFrameTime = now;
+    nextFormationStepTime = now;
+
+    clearOwned(stars);
+    for (int i = 0; i < kStarCount; ++i) stars.push_back(std::make_unique<Star>());
+
+    scoreLabel->setPosition(10.0f, static_cast<float>(topY + 10));
+    updateScoreLabel();
+
+    levelLabel->setText("LEVEL 1");
+    const std::int32_t labelWidth = static_cast<std::int32_t>(levelLabel->width * levelLabel->scale);
+    levelLabel->setPosition(static_cast<float>(windowWidth() - labelWidth - 10),
+                            static_cast<float>(topY + 10));
+
+    if (musicOn) soundBank.play(SoundId::Bgm, true);
 }
-void GameSession::updatePlay() {}
-void GameSession::drawPlay() {}
-void GameSession::drawStageReport() {}
-bool GameSession::takeNextShip(bool) { return false; }
-void GameSession::buildFormation() {}
-void GameSession::startWave() {}
-void GameSession::placeInSlot(Alien&, bool) {}
-bool GameSession::stepFormation() { return false; }
-bool GameSession::hitAlien(const Actor&, bool) { return false; }
-bool GameSession::missileHitsPlayer(const AlienMissile&) { return false; }
-void GameSession::addMissile(AlienMissile* missile) { delete missile; }
-void GameSession::playerExplosionEnded() { playerDestroyed = true; }
-Vec2 GameSession::playerPosition() const { return {}; }
+
 int GameSession::windowWidth() { return glutGet(GLUT_WINDOW_WIDTH); }
-void GameSession::nextLevel() {}
-void GameSession::updateScoreLabel() {}
-void GameSession::showStageReport() {}

@@ -43,6 +43,7 @@ struct World {
     std::vector<Colour> colourCalls;
     std::vector<std::string> calls;
     Projection projection;
+    bool recording = true;
 };
 
 World& world() {
@@ -50,7 +51,9 @@ World& world() {
     return w;
 }
 
-void log(const char* name) { world().calls.emplace_back(name); }
+void log(const char* name) {
+    if (world().recording) world().calls.emplace_back(name);
+}
 
 Matrix& current() {
     World& w = world();
@@ -72,6 +75,8 @@ void setWindowSize(int width, int height) {
     world().width = width;
     world().height = height;
 }
+
+void setRecording(bool on) { world().recording = on; }
 
 void clearLog() {
     World& w = world();
@@ -109,6 +114,7 @@ void glBegin(GLenum mode) {
     fakegl::log("glBegin");
     auto& w = world();
     w.inBegin = true;
+    if (!w.recording) return;
     fakegl::Primitive p;
     p.mode = mode;
     p.colour = w.colour;
@@ -125,7 +131,7 @@ void glVertex2f(GLfloat x, GLfloat y) {
     auto& w = world();
     const auto& m = w.modelview.back();
     fakegl::Point p{m[0] * x + m[4] * y + m[12], m[1] * x + m[5] * y + m[13]};
-    if (w.primitives.empty()) return;
+    if (!w.recording || w.primitives.empty()) return;
     w.primitives.back().vertices.push_back(p);
     w.primitives.back().colours.push_back(w.colour);
 }
@@ -134,7 +140,7 @@ void glColor3ub(GLubyte r, GLubyte g, GLubyte b) {
     fakegl::log("glColor3ub");
     auto& w = world();
     w.colour = fakegl::Colour{r, g, b};
-    w.colourCalls.push_back(w.colour);
+    if (w.recording) w.colourCalls.push_back(w.colour);
 }
 
 void glPushMatrix(void) {

@@ -42,6 +42,10 @@ void setWindowSize(int width, int height);
 // Forgets what was drawn but keeps the clock, the window and the matrices.
 void clearLog();
 
+// Stops (false) or resumes (true) logging calls, primitives and colours; the clock, the
+// window and the matrices keep working. For benchmarks and allocation checks; reset() resumes.
+void setRecording(bool on);
+
 const std::vector<Primitive>& primitives();
 // Primitives of one mode only (GL_LINE_LOOP, GL_LINES, GL_POINTS, ...).
 std::vector<Primitive> primitives(GLenum mode);

@@ -1,0 +1,97 @@
+// The formation of a wave, its drift, and bringing reserve ships into play.
+#include "session/GameSession.h"
+
+#include "actors/Alien.h"
+#include "actors/AlienMissile.h"
+#include "actors/FlankAlien.h"
+#include "actors/LeaderAlien.h"
+#include "actors/PlayerShip.h"
+#include "sound/SoundBank.h"
+
+#include <GL/glut.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::int64_t kFormationLeft = 32;  // smallest formationX
+constexpr std::int32_t kColumns = 10;
+constexpr std::int32_t kSlotGap = 16;      // between neighbouring aliens
+constexpr std::int32_t kTopGap = 32;       // from topY down to the top row's centre
+constexpr std::int32_t kSideMargin = 160;  // of the window beyond the formation's drift range
+constexpr std::int32_t kDriftPeriod = 500;  // ms per one-unit drift step
+constexpr std::int32_t kFirstAttackDelay = 2000;  // ms into a wave
+
+template <class Kind>
+void appendAlien(OwnedList<Alien>& aliens, std::int32_t index) {
+    auto alien = std::make_unique<Kind>(index);
+    alien->buildShape();
+    aliens.push_back(std::move(alien));
+}
+
+}  // namespace
+
+bool GameSession::takeNextShip(bool immediate) {
+    if (reserveShips.empty()) return false;
+    playerShip = std::move(reserveShips.back());
+    reserveShips.pop_back();
+    if (immediate) {
+        const std::int32_t cx = windowWidth() / 2 - playerShip->width / 2;
+        playerShip->setPosition(static_cast<float>(cx), static_cast<float>(bottomY));
+        return true;
+    }
+    shipEntering = true;
+    soundBank.play(SoundId::NewPlayer, false);
+    return true;
+}
+
+void GameSession::buildFormation() {
+    clearOwned(aliens);
+    for (std::int32_t i = 1; i <= 8; ++i) appendAlien<LeaderAlien>(aliens, i);
+    for (std::int32_t base = 0; base <= 20; base += 10) {
+        appendAlien<FlankAlien>(aliens, base);
+        appendAlien<FlankAlien>(aliens, base + 9);
+    }
+    for (std::int32_t base = 10; base <= 20; base += 10)
+        for (std::int32_t i = 1; i <= 8; ++i) appendAlien<Alien>(aliens, base + i);
+}
+
+void GameSession::startWave() {
+    std::int32_t widest = 0;
+    for (const auto& alien : aliens) {
+        placeInSlot(*alien, true);
+        widest = std::max(widest, alien->width);
+    }
+    formationX = static_cast<std::uint32_t>(kFormationLeft);
+    // Narrow windows leave no room to drift: the formation then stands at the left.
+    const std::int64_t maxX = std::int64_t{windowWidth()} - std::int64_t{widest} * kColumns - kSideMargin;
+    formationMaxX = static_cast<std::uint32_t>(std::max(maxX, kFormationLeft));
+    nextAttackTime = glutGet(GLUT_ELAPSED_TIME) + kFirstAttackDelay;
+    clearOwned(missiles);
+    attackingCount = 0;
+}
+
+void GameSession::placeInSlot(Alien& alien, bool resetColour) {
+    const std::int64_t column = alien.formationIndex % kColumns;
+    const std::int64_t row = alien.formationIndex / kColumns;
+    const std::int64_t x = (std::int64_t{alien.width} + kSlotGap) * column + formationX;
+    const std::int64_t y = std::int64_t{topY} - (std::int64_t{alien.height} + kSlotGap) * row - kTopGap;
+    alien.placeInFormation(static_cast<float>(x), static_cast<float>(y), resetColour);
+}
+
+bool GameSession::stepFormation() {
+    const std::int32_t now = lastFrameTime;
+    if (!(nextFormationStepTime < now)) return false;
+    const std::int64_t step = paused ? 0 : formationStep;
+    nextFormationStepTime = now + kDriftPeriod;
+    std::int64_t x = std::int64_t{formationX} + step;
+    if (x < kFormationLeft) {
+        x = kFormationLeft;
+        formationStep = 1;
+    } else if (x >= std::int64_t{formationMaxX}) {
+        x = formationMaxX;
+        formationStep = -1;
+    }
+    formationX = static_cast<std::uint32_t>(x);
+    return true;
+}

@@ -1,0 +1,106 @@
+// The head-up captions, bonus ships, the stage report and the step to the next level.
+#include "session/GameSession.h"
+
+#include "actors/PlayerShip.h"
+#include "sound/SoundBank.h"
+#include "text/TextLabel.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr std::uint32_t kBonusStep = 15000;
+constexpr std::uint8_t kReportRed = 255, kReportGreen = 255, kReportBlue = 0;
+
+// Label width x scale, truncated toward zero.
+std::int32_t scaledWidth(const TextLabel& label) {
+    return static_cast<std::int32_t>(static_cast<float>(label.width) * label.scale);
+}
+
+void placeLevelLabel(TextLabel& label, std::uint8_t level, std::uint32_t topY) {
+    char text[16];
+    std::snprintf(text, sizeof text, "LEVEL %d", static_cast<int>(level));
+    label.setText(text);
+    label.setPosition(static_cast<float>(GameSession::windowWidth() - scaledWidth(label) - 10),
+                      static_cast<float>(topY + 10));
+}
+
+// A caption centred across the window, built empty and then filled in.
+std::unique_ptr<TextLabel> centredLabel(const char* text, float y, std::uint8_t red, std::uint8_t green,
+                                        std::uint8_t blue) {
+    auto label = std::make_unique<TextLabel>();
+    label->setText(text);
+    const std::int32_t x = GameSession::windowWidth() / 2 - scaledWidth(*label) / 2;
+    label->setPosition(static_cast<float>(x), y);
+    label->setColour(red, green, blue);
+    return label;
+}
+
+std::unique_ptr<TextLabel> reportLine(const char* text, float y) {
+    return std::make_unique<TextLabel>(text, 200.0f, y, 1.0f, kReportRed, kReportGreen, kReportBlue);
+}
+
+// Percent of shots that destroyed an alien, 0..100: 0 when nothing was destroyed, and
+// never above 100 even when a shot of the previous stage scored in this one.
+std::uint32_t accuracyPercent(std::uint32_t destroyed, std::uint32_t shots) {
+    if (destroyed == 0) return 0;
+    const double quotient = static_cast<double>(destroyed) / static_cast<double>(std::max(shots, destroyed));
+    return static_cast<std::uint32_t>(quotient * 100.0);
+}
+
+}  // namespace
+
+void GameSession::updateScoreLabel() {
+    if (!scoreLabel) return;
+    char text[16];  // room for every 32-bit score
+    std::snprintf(text, sizeof text, "%09u", static_cast<unsigned>(score));
+    scoreLabel->setText(text);
+
+    if (nextBonusScore < score) {
+        auto ship = std::make_unique<PlayerShip>();
+        const auto count = static_cast<std::int32_t>(reserveShips.size()) + 1;
+        const std::int32_t iconX = windowWidth() - (ship->width + 5) * count;
+        ship->setPosition(static_cast<float>(iconX), 5.0f);
+        reserveShips.push_back(std::move(ship));
+        nextBonusScore += kBonusStep;
+        soundBank.play(SoundId::BonusLife, false);
+    }
+}
+
+void GameSession::showStageReport() {
+    const std::uint32_t accuracy = accuracyPercent(enemiesDestroyed, shotsFired);
+    const std::uint32_t bonus = accuracy == 100 ? 5000 : accuracy * 10;
+
+    clearOwned(reportLabels);
+    char text[128];
+    std::snprintf(text, sizeof text, "STAGE %d COMPLETED", static_cast<int>(level));
+    reportLabels.push_back(centredLabel(text, 500.0f, kReportRed, kReportGreen, kReportBlue));
+    std::snprintf(text, sizeof text, "SHOTS FIRED: %u", static_cast<unsigned>(shotsFired));
+    reportLabels.push_back(reportLine(text, 450.0f));
+    std::snprintf(text, sizeof text, "ENEMIES DESTROYED: %u", static_cast<unsigned>(enemiesDestroyed));
+    reportLabels.push_back(reportLine(text, 410.0f));
+    std::snprintf(text, sizeof text, "ACCURACY: %u%%", static_cast<unsigned>(accuracy));
+    reportLabels.push_back(reportLine(text, 370.0f));
+    std::snprintf(text, sizeof text, "BONUS: %u", static_cast<unsigned>(bonus));
+    reportLabels.push_back(reportLine(text, 330.0f));
+    reportLabels.push_back(centredLabel("PRESS ENTER TO CONTINUE", 270.0f, 255, 128, 0));
+
+    score += bonus;
+    stageReportShown = true;
+    updateScoreLabel();
+    soundBank.play(SoundId::EndOfStage, false);
+}
+
+void GameSession::nextLevel() {
+    shotsFired = 0;
+    enemiesDestroyed = 0;
+    level = static_cast<std::uint8_t>(level + 1);
+    if (levelLabel) placeLevelLabel(*levelLabel, level, topY);
+    buildFormation();
+    startWave();
+    if (playerShip) {
+        const std::int32_t cx = windowWidth() / 2 - playerShip->width / 2;
+        playerShip->setPosition(static_cast<float>(cx), static_cast<float>(bottomY));
+    }
+}

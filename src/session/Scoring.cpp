@@ -1,0 +1,39 @@
+// Collisions between the actors, and the score and stage counters they feed.
+#include "session/GameSession.h"
+
+#include "actors/Alien.h"
+#include "actors/AlienMissile.h"
+#include "actors/PlayerShip.h"
+
+bool GameSession::hitAlien(const Actor& actor, bool scoring) {
+    for (const auto& alien : aliens) {
+        if (alien->exploding || !actor.overlaps(*alien)) continue;
+        if (scoring) {
+            // Read before hit(), which ends an attack run: a run's points count.
+            score += static_cast<std::uint16_t>(alien->scoreValue());
+            enemiesDestroyed += 1;
+            updateScoreLabel();
+        }
+        alien->hit();
+        return true;
+    }
+    return false;
+}
+
+bool GameSession::missileHitsPlayer(const AlienMissile& missile) {
+    if (!playerShip) return false;
+    if (!missile.overlaps(*playerShip)) return false;
+    playerShip->hit();
+    return true;
+}
+
+void GameSession::addMissile(AlienMissile* missile) {
+    if (missile) missiles.emplace_back(missile);
+}
+
+void GameSession::playerExplosionEnded() { playerDestroyed = true; }
+
+Vec2 GameSession::playerPosition() const {
+    if (!playerShip) return {};
+    return {playerShip->x, playerShip->y};
+}

@@ -1,0 +1,113 @@
+#include "FakeGL.h"
+#include "session/GameSession.h"
+#include "shell/ScreenList.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string textOf(const TextLabel& label) {
+    std::string text;
+    for (const auto& glyph : label.glyphs) text += static_cast<char>(glyph->code);
+    return text;
+}
+
+struct Expected {
+    const char* text;
+    float x, y, scale;
+    float r, g, b;
+};
+
+void expectCaptions(const Expected* expected, std::size_t count) {
+    ASSERT_GE(screenList.labels.size(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const TextLabel& label = *screenList.labels[i];
+        const Expected& e = expected[i];
+        EXPECT_EQ(textOf(label), e.text);
+        EXPECT_EQ(label.x, e.x) << e.text;
+        EXPECT_EQ(label.y, e.y) << e.text;
+        EXPECT_EQ(label.scale, e.scale) << e.text;
+        EXPECT_EQ(label.targetColour[0], e.r) << e.text;
+        EXPECT_EQ(label.targetColour[1], e.g) << e.text;
+        EXPECT_EQ(label.targetColour[2], e.b) << e.text;
+    }
+}
+
+class ScreenListTest : public ::testing::Test {
+protected:
+    void SetUp() override { fakegl::reset(); }
+    void TearDown() override { clearScreenList(); }
+};
+
+TEST_F(ScreenListTest, TitleCaptionsAreCentredOnFourHundred) {
+    fakegl::setWindowSize(1280, 300);  // the title ignores the window's size
+    buildTitleScreen();
+    const Expected expected[] = {
+        {":ZOLGA VIRADE:", 134, 400, 2.0f, 0, 255, 255},
+        {"THE ONLY THING BETWEEN THOUSANDS AND THOUSANDS", 73, 360, 0.75f, 0, 128, 255},
+        {"OF INVADING ZOLGAS AND HUMANITY", 180, 330, 0.75f, 0, 128, 255},
+        {"IS YOUR SPACESHIP", 279, 300, 0.75f, 0, 128, 255},
+        {"PRESS ENTER TO PLAY", 265, 200, 0.75f, 255, 128, 0},
+    };
+    expectCaptions(expected, 5);
+    ASSERT_EQ(screenList.labels.size(), 8u);
+    for (const auto& label : screenList.labels) EXPECT_FALSE(label->fading);
+}
+
+TEST_F(ScreenListTest, CreditLineAndMarkAreWhiteAndUseOnlyDrawableCharacters) {
+    buildTitleScreen();
+    const TextLabel& credit = *screenList.labels[7];
+    EXPECT_EQ(credit.x, 25);
+    EXPECT_EQ(credit.y, 10);
+    EXPECT_EQ(credit.scale, 0.75f);
+    for (std::size_t i = 5; i < 8; ++i) {
+        const TextLabel& label = *screenList.labels[i];
+        for (float c : label.colour) EXPECT_EQ(c, 255);
+        for (const auto& glyph : label.glyphs) {
+            const char c = static_cast<char>(glyph->code);
+            EXPECT_TRUE(c == ' ' || c == ':' || c == '/' || c == '%' || (c >= '0' && c <= '9') ||
+                        (c >= 'A' && c <= 'Z'))
+                << "'" << c << "'";
+        }
+    }
+    // The mark sits left of the credit line.
+    EXPECT_LT(screenList.labels[5]->x + screenList.labels[5]->width * screenList.labels[5]->scale, credit.x);
+}
+
+TEST_F(ScreenListTest, GameOverCaptionsFadeInWithTheFinalScore) {
+    struct Case {
+        std::uint32_t score;
+        float scoreX;
+    };
+    const Case cases[] = {{0, 267}, {12345, 229}, {99999, 229}, {4294967295u, 182}};
+    for (const Case& c : cases) {
+        session.score = c.score;
+        buildGameOverScreen();
+        const std::string scoreText = "FINAL SCORE: " + std::to_string(c.score);
+        const Expected expected[] = {
+            {"GAME OVER", 187, 400, 2.5f, 0, 128, 255},
+            {scoreText.c_str(), c.scoreX, 350, 1.0f, 0, 255, 0},
+            {"PLAY AGAIN Y/N", 301, 200, 0.75f, 255, 128, 0},
+        };
+        ASSERT_EQ(screenList.labels.size(), 3u) << "rebuilding replaces, never adds";
+        expectCaptions(expected, 3);
+        for (const auto& label : screenList.labels) {
+            EXPECT_TRUE(label->fading);
+            EXPECT_EQ(label->fadeRate, 0.15f);
+            EXPECT_EQ(label->colour[1], 0);
+        }
+    }
+    session.score = 0;
+}
+
+TEST_F(ScreenListTest, ClearingDeletesEverything) {
+    buildTitleScreen();
+    clearScreenList();
+    EXPECT_TRUE(screenList.labels.empty());
+    clearScreenList();
+    EXPECT_TRUE(screenList.labels.empty());
+}
+
+}  // namespace

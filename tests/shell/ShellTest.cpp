@@ -1,0 +1,136 @@
+#include "FakeGL.h"
+#include "actors/Alien.h"
+#include "actors/PlayerShip.h"
+#include "session/GameSession.h"
+#include "shell/ScreenList.h"
+#include "shell/ScreenState.h"
+#include "shell/Shell.h"
+
+#include <GL/glut.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr unsigned char kEnter = 13;
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fakegl::reset();
+        fakegl::setTime(1000);
+        buildTitleScreen();
+        screenState = ScreenState::Title;
+        session.arrowKeys = 0;
+    }
+    void TearDown() override {
+        screenState = ScreenState::Title;
+        clearScreenList();
+    }
+};
+
+TEST_F(ShellTest, LowerCaseQQuitsOnEveryScreen) {
+    for (ScreenState state : {ScreenState::Title, ScreenState::Playing, ScreenState::GameOver}) {
+        screenState = state;
+        EXPECT_EXIT(onKeyboard('q', 0, 0), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+TEST_F(ShellTest, ScreenKeysOnlyWorkOnTheirScreen) {
+    struct Case {
+        ScreenState from;
+        unsigned char key;
+        ScreenState to;
+    };
+    const Case cases[] = {
+        {ScreenState::Title, 'Q', ScreenState::Title},       {ScreenState::Title, 'y', ScreenState::Title},
+        {ScreenState::Title, 'n', ScreenState::Title},       {ScreenState::Title, ' ', ScreenState::Title},
+        {ScreenState::Title, kEnter, ScreenState::Playing},  {ScreenState::GameOver, kEnter, ScreenState::GameOver},
+        {ScreenState::GameOver, 'Q', ScreenState::GameOver}, {ScreenState::GameOver, 'p', ScreenState::GameOver},
+        {ScreenState::GameOver, 'y', ScreenState::Playing},  {ScreenState::GameOver, 'Y', ScreenState::Playing},
+        {ScreenState::Playing, 'Q', ScreenState::Playing},   {ScreenState::Playing, 'n', ScreenState::Playing},
+        {ScreenState::Playing, 'y', ScreenState::Playing},
+    };
+    for (const Case& c : cases) {
+        screenState = c.from;
+        onKeyboard(c.key, 0, 0);
+        EXPECT_EQ(screenState, c.to) << "key " << c.key << " on screen " << static_cast<int>(c.from);
+    }
+}
+
+TEST_F(ShellTest, EnterStartsANewGame) {
+    session.level = 0;
+    onKeyboard(kEnter, 0, 0);
+    EXPECT_EQ(screenState, ScreenState::Playing);
+    EXPECT_EQ(session.level, 1);
+    EXPECT_EQ(screenList.labels.size(), 8u) << "title captions stay, undrawn, during play";
+}
+
+TEST_F(ShellTest, NoOnTheGameOverScreenQuits) {
+    for (unsigned char key : {'n', 'N'}) {
+        screenState = ScreenState::GameOver;
+        EXPECT_EXIT(onKeyboard(key, 0, 0), ::testing::ExitedWithCode(0), "");
+    }
+}
+
+TEST_F(ShellTest, ArrowKeysReachTheSessionOnEveryScreen) {
+    for (ScreenState state : {ScreenState::Title, ScreenState::Playing, ScreenState::GameOver}) {
+        screenState = state;
+        onSpecialDown(GLUT_KEY_LEFT, 0, 0);
+        onSpecialDown(GLUT_KEY_DOWN, 0, 0);
+        EXPECT_EQ(session.arrowKeys, KeyLeft | KeyDown);
+        onSpecialUp(GLUT_KEY_LEFT, 0, 0);
+        onSpecialDown(GLUT_KEY_F1, 0, 0);
+        EXPECT_EQ(session.arrowKeys, KeyDown);
+        onSpecialUp(GLUT_KEY_DOWN, 0, 0);
+        EXPECT_EQ(session.arrowKeys, 0);
+    }
+}
+
+TEST_F(ShellTest, TitleFrameClearsDrawsCaptionsAndSwaps) {
+    fakegl::clearLog();
+    onDisplay();
+    const auto& calls = fakegl::calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "glClear");
+    EXPECT_EQ(calls.back(), "glutSwapBuffers");
+    EXPECT_EQ(fakegl::count("glPushMatrix"), 8u);
+    EXPECT_GT(fakegl::count("glBegin"), 50u);
+}
+
+TEST_F(ShellTest, LosingTheLastShipShowsTheGameOverScreen) {
+    onKeyboard(kEnter, 0, 0);
+    clearOwned(session.reserveShips);
+    session.playerDestroyed = true;
+    attackingCount = 0;
+    onDisplay();
+    EXPECT_EQ(screenState, ScreenState::GameOver);
+    ASSERT_EQ(screenList.labels.size(), 3u);
+    fakegl::clearLog();
+    onDisplay();
+    EXPECT_EQ(fakegl::calls().back(), "glutSwapBuffers");
+    EXPECT_EQ(fakegl::colourCalls().at(0), (fakegl::Colour{0, 0, 0})) << "captions fade in from black";
+}
+
+TEST_F(ShellTest, ReshapeKeepsOneUnitPerPixelAndIgnoresAnEmptyWindow) {
+    onReshape(1024, 700);
+    auto p = fakegl::projection();
+    EXPECT_EQ(p.viewportW, 1024);
+    EXPECT_EQ(p.viewportH, 700);
+    EXPECT_EQ(p.right, 1024);
+    EXPECT_EQ(p.top, 700);
+    for (auto [w, h] : {std::pair{0, 600}, std::pair{800, 0}, std::pair{-1, -1}}) {
+        onReshape(w, h);
+        p = fakegl::projection();
+        EXPECT_EQ(p.viewportW, 1024);
+        EXPECT_EQ(p.right, 1024);
+    }
+}
+
+TEST_F(ShellTest, IdleOnlyAsksForARedisplay) {
+    fakegl::clearLog();
+    onIdle();
+    ASSERT_EQ(fakegl::calls().size(), 1u);
+    EXPECT_EQ(fakegl::calls()[0], "glutPostRedisplay");
+}
+
+}  // namespace
