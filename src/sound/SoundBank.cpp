@@ -1,11 +1,144 @@
-// Placeholder: filled in by the sound work.
+// The sound bank: opens the audio device through ALUT, keeps one OpenAL buffer
+// and one source per loaded sound, and plays them by SoundId.
 #include "sound/SoundBank.h"
 
-SoundBank::~SoundBank() = default;
-void SoundBank::loadAll(int*, char**) {}
-void SoundBank::play(SoundId, bool) {}
-void SoundBank::stop(SoundId) {}
-bool SoundBank::isPlaying(SoundId) const { return false; }
-const char* SoundBank::soundPath(SoundId) { return ""; }
-const LoadedSound* SoundBank::find(SoundId) const { return nullptr; }
-std::unique_ptr<LoadedSound> SoundBank::loadSound(SoundId) { return nullptr; }
+#include <AL/alut.h>
+
+#include <new>
+
+namespace {
+
+// The files, indexed by SoundId; relative to the working directory.
+const char* const kPaths[soundCount] = {
+    "Sounds/player_shot.wav",    "Sounds/player_exploded.wav", "Sounds/enemy_exploded.wav",
+    "Sounds/bonus_life.wav",     "Sounds/end_of_stage.wav",    "Sounds/enemy_attack.wav",
+    "Sounds/kamikaze_attack.wav", "Sounds/kamikaze_launched.wav", "Sounds/new_player.wav",
+    "Sounds/opening.wav",        "Sounds/game_over.wav",       "Sounds/bgm.wav",
+};
+
+// Reads one WAV file with ALUT. Every output starts at zero: on failure ALUT sets
+// only the data pointer (to null) and leaves the others as they were.
+struct WavData {
+    ALenum format = 0;
+    ALvoid* data = nullptr;
+    ALsizei size = 0;
+    ALsizei frequency = 0;
+    ALboolean loop = AL_FALSE;  // read but not used
+};
+
+// ALUT's WAV loader is marked deprecated, but it is the reader the game is built on.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+WavData loadWav(const char* path) {
+    WavData wav;
+    alutLoadWAVFile(reinterpret_cast<ALbyte*>(const_cast<char*>(path)), &wav.format, &wav.data, &wav.size, &wav.frequency, &wav.loop);
+    return wav;
+}
+
+void unloadWav(WavData& wav) { alutUnloadWAV(wav.format, wav.data, wav.size, wav.frequency); }
+#pragma GCC diagnostic pop
+
+// Deletes the names of a sound that failed part way (source first: a buffer still
+// attached to a source cannot be deleted), then clears the error this may raise.
+void deleteNames(ALuint buffer, ALuint source) {
+    if (source != 0 && alIsSource(source)) alDeleteSources(1, &source);
+    if (buffer != 0 && alIsBuffer(buffer)) alDeleteBuffers(1, &buffer);
+    alGetError();
+}
+
+}  // namespace
+
+SoundBank::~SoundBank() {
+    for (auto& entry : sounds) {
+        alDeleteSources(1, &entry.second->source);
+        alDeleteBuffers(1, &entry.second->buffer);
+        entry.second.reset();
+    }
+    sounds.clear();
+    if (deviceOpen) alutExit();
+    deviceOpen = false;
+}
+
+void SoundBank::loadAll(int* argc, char** argv) {
+    if (deviceOpen) return;  // the device is opened and the sounds loaded once only
+    deviceOpen = alutInit(argc, argv) == AL_TRUE;
+    if (!deviceOpen) return;  // no audio device: the game runs silently
+
+    for (int i = 0; i < soundCount; ++i) {
+        const SoundId id = static_cast<SoundId>(i);
+        if (std::unique_ptr<LoadedSound> sound = loadSound(id)) sounds.emplace(id, std::move(sound));
+    }
+
+    const ALfloat zero[3] = {0.0f, 0.0f, 0.0f};
+    const ALfloat orientation[6] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f};  // "at", then "up"
+    alListenerfv(AL_POSITION, zero);
+    alListenerfv(AL_VELOCITY, zero);
+    alListenerfv(AL_ORIENTATION, orientation);
+    alListenerf(AL_GAIN, 0.3f);
+}
+
+void SoundBank::play(SoundId id, bool loop) {
+    const LoadedSound* sound = find(id);
+    if (!sound) return;
+    alSourcei(sound->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    alSourcePlay(sound->source);
+}
+
+void SoundBank::stop(SoundId id) {
+    if (const LoadedSound* sound = find(id)) alSourceStop(sound->source);
+}
+
+bool SoundBank::isPlaying(SoundId id) const {
+    const LoadedSound* sound = find(id);
+    if (!sound) return false;
+    ALint state = AL_INITIAL;
+    alGetSourcei(sound->source, AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING;
+}
+
+const char* SoundBank::soundPath(SoundId id) {
+    const int index = static_cast<int>(id);
+    return index >= 0 && index < soundCount ? kPaths[index] : "";
+}
+
+const LoadedSound* SoundBank::find(SoundId id) const {
+    const auto it = sounds.find(id);
+    return it == sounds.end() ? nullptr : it->second.get();
+}
+
+std::unique_ptr<LoadedSound> SoundBank::loadSound(SoundId id) {
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    if (alGetError() != AL_NO_ERROR) return nullptr;
+
+    WavData wav = loadWav(soundPath(id));
+    if (!wav.data) {  // missing or unreadable: no sample data came back
+        deleteNames(buffer, 0);
+        return nullptr;
+    }
+    alBufferData(buffer, wav.format, wav.data, wav.size, wav.frequency);
+    unloadWav(wav);
+
+    ALuint source = 0;
+    alGenSources(1, &source);
+    if (alGetError() != AL_NO_ERROR) {  // also reports a rejected upload
+        deleteNames(buffer, source);
+        return nullptr;
+    }
+
+    const ALfloat zero[3] = {0.0f, 0.0f, 0.0f};
+    alSourcei(source, AL_BUFFER, static_cast<ALint>(buffer));
+    alSourcef(source, AL_PITCH, 1.0f);
+    alSourcef(source, AL_GAIN, 1.0f);
+    alSourcefv(source, AL_POSITION, zero);
+    alSourcefv(source, AL_VELOCITY, zero);
+    alSourcei(source, AL_LOOPING, AL_FALSE);
+    if (alGetError() != AL_NO_ERROR) {
+        deleteNames(buffer, source);
+        return nullptr;
+    }
+
+    std::unique_ptr<LoadedSound> sound(new (std::nothrow) LoadedSound{buffer, source});
+    if (!sound) deleteNames(buffer, source);
+    return sound;
+}

@@ -24,7 +24,8 @@ public:
     SoundBank& operator=(const SoundBank&) = delete;
 
     // Opens the audio device and loads the twelve sounds from "Sounds/"; a sound that
-    // fails to load is left out silently. Without a device nothing loads.
+    // fails to load is left out silently. Without a device nothing loads. Runs once:
+    // a later call does nothing.
     void loadAll(int* argc, char** argv);
     // Starts the sound from its beginning (restarting it if playing); loop holds until the next play.
     void play(SoundId id, bool loop);
