@@ -34,8 +34,10 @@ void clearAndRelease(OwnedList<T>& list) {
 
 }  // namespace
 
-GameSession::GameSession() : scoreLabel(new TextLabel), levelLabel(new TextLabel) {
+GameSession::GameSession() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
+    scoreLabel = std::make_unique<TextLabel>();
+    levelLabel = std::make_unique<TextLabel>();
 }
 
 GameSession::~GameSession() {

@@ -21,6 +21,10 @@ TextLabel::TextLabel(const char* text, float x, float y, float scale, std::uint8
     fadeStamp = 0;
 }
 
+TextLabel::~TextLabel() {
+    while (!glyphs.empty()) glyphs.pop_back();
+}
+
 std::int32_t TextLabel::setText(const char* text) {
     while (!glyphs.empty()) glyphs.pop_back();
     width = 0;

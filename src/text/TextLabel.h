@@ -22,7 +22,8 @@ public:
     // A label with text, position, scale and colour set in that order, not fading.
     TextLabel(const char* text, float x, float y, float scale, std::uint8_t red, std::uint8_t green,
               std::uint8_t blue);
-    ~TextLabel() = default;
+    // Deletes the glyphs, last to first.
+    ~TextLabel();
     TextLabel(const TextLabel&) = delete;
     TextLabel& operator=(const TextLabel&) = delete;
 

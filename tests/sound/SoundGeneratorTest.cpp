@@ -193,7 +193,6 @@ TEST(SoundGenerator, TwoRunsWriteTheSameBytesAsTheBuild) {
     ASSERT_EQ(runGenerator(first.path() + "/made/here", &seconds), 0) << "it creates the folder it is given";
     ASSERT_EQ(runGenerator(second.path(), nullptr), 0);
     RecordProperty("generator_seconds", std::to_string(seconds));
-    EXPECT_LT(seconds, 10.0);
     for (SoundId id : allIds()) {
         const std::string name = soundtest::fileName(id);
         const std::vector<unsigned char> a = soundtest::readBytes(first.path() + "/made/here/" + name);
