@@ -85,10 +85,7 @@ void GameSession::newGame() {
     scoreLabel->setPosition(10.0f, static_cast<float>(topY + 10));
     updateScoreLabel();
 
-    levelLabel->setText("LEVEL 1");
-    const std::int32_t labelWidth = static_cast<std::int32_t>(levelLabel->width * levelLabel->scale);
-    levelLabel->setPosition(static_cast<float>(windowWidth() - labelWidth - 10),
-                            static_cast<float>(topY + 10));
+    updateLevelLabel();  // "LEVEL 1", right-aligned
 
     if (musicOn) soundBank.play(SoundId::Bgm, true);
 }

@@ -79,6 +79,8 @@ public:
     void nextLevel();
     // Reprints the score and awards a bonus ship when the score passes the next mark.
     void updateScoreLabel();
+    // Reprints "LEVEL n" right-aligned 10 units from the window's right edge.
+    void updateLevelLabel();
     // Builds the six-line report, pays the accuracy bonus and waits for Enter.
     void showStageReport();
 

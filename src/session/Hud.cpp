@@ -18,14 +18,6 @@ std::int32_t scaledWidth(const TextLabel& label) {
     return static_cast<std::int32_t>(static_cast<float>(label.width) * label.scale);
 }
 
-void placeLevelLabel(TextLabel& label, std::uint8_t level, std::uint32_t topY) {
-    char text[16];
-    std::snprintf(text, sizeof text, "LEVEL %d", static_cast<int>(level));
-    label.setText(text);
-    label.setPosition(static_cast<float>(GameSession::windowWidth() - scaledWidth(label) - 10),
-                      static_cast<float>(topY + 10));
-}
-
 // A caption centred across the window, built empty and then filled in.
 std::unique_ptr<TextLabel> centredLabel(const char* text, float y, std::uint8_t red, std::uint8_t green,
                                         std::uint8_t blue) {
@@ -68,6 +60,15 @@ void GameSession::updateScoreLabel() {
     }
 }
 
+void GameSession::updateLevelLabel() {
+    if (!levelLabel) return;
+    char text[16];
+    std::snprintf(text, sizeof text, "LEVEL %d", static_cast<int>(level));
+    levelLabel->setText(text);
+    levelLabel->setPosition(static_cast<float>(windowWidth() - scaledWidth(*levelLabel) - 10),
+                            static_cast<float>(topY + 10));
+}
+
 void GameSession::showStageReport() {
     const std::uint32_t accuracy = accuracyPercent(enemiesDestroyed, shotsFired);
     const std::uint32_t bonus = accuracy == 100 ? 5000 : accuracy * 10;
@@ -96,7 +97,7 @@ void GameSession::nextLevel() {
     shotsFired = 0;
     enemiesDestroyed = 0;
     level = static_cast<std::uint8_t>(level + 1);
-    if (levelLabel) placeLevelLabel(*levelLabel, level, topY);
+    updateLevelLabel();
     buildFormation();
     startWave();
     if (playerShip) {

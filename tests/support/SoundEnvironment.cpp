@@ -1,5 +1,6 @@
-// Opens the audio device (the null backend in tests) and loads the game's sounds
-// once for the whole program, so that tests can see which sound an actor started.
+// Opens the audio device (the null backend under ctest) and loads the game's sounds
+// once for the whole test program, so that tests can see which sound was started.
+// Linked into the test programs that drive the game itself (actors, session).
 #include "sound/SoundBank.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@ class SoundEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         int argc = 1;
-        char name[] = "actors_tests";
+        char name[] = "zolga-tests";
         char* argv[] = {name, nullptr};
         soundBank.loadAll(&argc, argv);
     }
