@@ -28,6 +28,8 @@ Box boxOf(const Actor& a) {
 
 }  // namespace
 
+std::int32_t elapsedMs() { return glutGet(GLUT_ELAPSED_TIME); }
+
 void sendColour(const float colour[3]) {
     glColor3ub(static_cast<GLubyte>(colour[0]), static_cast<GLubyte>(colour[1]),
                static_cast<GLubyte>(colour[2]));
@@ -57,11 +59,12 @@ void Actor::setRotation(float a, float ax, float ay, float az) {
     axis[2] = az;
 }
 
-void Actor::rotateBy(float a, float ax, float ay, float az) {
-    angle += a;
-    axis[0] = ax;
-    axis[1] = ay;
-    axis[2] = az;
+void Actor::rotateBy(float a, float ax, float ay, float az) { setRotation(angle + a, ax, ay, az); }
+
+void Actor::setBaseColour(float red, float green, float blue) {
+    baseColour[0] = colour[0] = red;
+    baseColour[1] = colour[1] = green;
+    baseColour[2] = colour[2] = blue;
 }
 
 void Actor::draw() {
@@ -85,15 +88,15 @@ void Actor::draw() {
 void Actor::explode() {
     if (exploding) return;
     exploding = true;
-    explosionEnd = glutGet(GLUT_ELAPSED_TIME) + explosionMs;
-    nextDebrisDecay = glutGet(GLUT_ELAPSED_TIME) + debrisDecayMs;
+    explosionEnd = elapsedMs() + explosionMs;
+    nextDebrisDecay = elapsedMs() + debrisDecayMs;
     std::copy(baseColour, baseColour + 3, colour);
 }
 
 void Actor::updateDebris() {
     if (debris.empty()) return;
     const float dt = session.dt;
-    const std::int32_t now = glutGet(GLUT_ELAPSED_TIME);
+    const std::int32_t now = elapsedMs();
     const bool decayFrame = nextDebrisDecay < now;
     if (decayFrame) nextDebrisDecay = now + debrisDecayMs;
     for (const auto& d : debris) {
@@ -105,7 +108,7 @@ void Actor::updateDebris() {
         }
     }
     for (float& c : colour) c = std::max(0.0f, c - dt * fadePerSecond);
-    if (explosionEnd < glutGet(GLUT_ELAPSED_TIME)) onExplosionEnd();
+    if (explosionEnd < elapsedMs()) onExplosionEnd();
 }
 
 void Actor::drawDebris() {

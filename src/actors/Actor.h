@@ -2,6 +2,7 @@
 // collision box, rotation, colour, the outline drawn and the explosion debris.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -15,6 +16,12 @@ struct Outline {
     std::vector<Vec2> points;
 };
 
+// An outline holding a constant table of vertices.
+template <std::size_t N>
+Outline outlineOf(const Vec2 (&points)[N]) {
+    return Outline{std::vector<Vec2>(points, points + N)};
+}
+
 // One flying segment of an explosion.
 struct Debris {
     Debris(float x1, float y1, float x2, float y2, float posX, float posY, float velX, float velY)
@@ -23,6 +30,12 @@ struct Debris {
     float x1, y1;      // segment start, relative to (posX, posY)
     float x2, y2;      // segment end, relative to (posX, posY)
     float posX, posY;  // window units
+    float velX, velY;  // units per second
+};
+
+// One row of an explosion table: a segment relative to the actor and its velocity.
+struct DebrisSegment {
+    float x1, y1, x2, y2;
     float velX, velY;  // units per second
 };
 
@@ -55,6 +68,15 @@ public:
     // Extra strokes drawn after the outline, in the same transform and colour.
     virtual void drawExtra() {}
 
+    // Sets the base colour and the colour drawn now.
+    void setBaseColour(float red, float green, float blue);
+    // Appends one debris segment per table row, each starting at the actor's position.
+    template <std::size_t N>
+    void addDebris(const DebrisSegment (&segments)[N]) {
+        for (const DebrisSegment& s : segments)
+            debris.emplace_back(new Debris(s.x1, s.y1, s.x2, s.y2, x, y, s.velX, s.velY));
+    }
+
     float x = 0, y = 0;
     std::int32_t width = 0, height = 0;
     float angle = 0;
@@ -71,3 +93,6 @@ public:
 
 // Sends a colour held as floats with glColor3ub, each component truncated.
 void sendColour(const float colour[3]);
+
+// The toolkit's elapsed time in milliseconds.
+std::int32_t elapsedMs();

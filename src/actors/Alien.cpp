@@ -8,11 +8,9 @@
 #include "sound/SoundBank.h"
 
 #include <GL/gl.h>
-#include <GL/glut.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <iterator>
 
 namespace {
 
@@ -25,11 +23,8 @@ const Vec2 frame1[] = {{-5, -16}, {-16, -4}, {-2, 0}, {-12, 12}, {0, 16}, {12, 1
 // The eyes: two strokes drawn as GL_LINES.
 const Vec2 eyes[] = {{-8, 11}, {-2, 9}, {8, 11}, {2, 9}};
 
-struct Segment {
-    float x1, y1, x2, y2, velX, velY;
-};
 // One segment per edge of frame 0, flying away from the centre.
-const Segment alienDebris[] = {
+const DebrisSegment alienDebris[] = {
     {0, 16, 12, 12, 512, 512},     {12, 12, 2, 0, 512, 0},       {2, 0, 16, -4, 512, 0},
     {16, -4, 8, -16, 512, -512},   {8, -16, 10, -6, 512, -512},  {10, -6, 0, -2, 0, -512},
     {0, 16, -12, 12, -512, 512},   {-12, 12, -2, 0, -512, 0},    {-2, 0, -16, -4, -512, 0},
@@ -41,8 +36,6 @@ constexpr std::int32_t diveStepMs = 15;
 constexpr std::int32_t plungeStepMs = 20;
 constexpr float plungeAltitude = 300;  // an accelerating phase at or below this turns into the plunge
 constexpr float fadePerSecond = 768;
-
-std::int32_t now() { return glutGet(GLUT_ELAPSED_TIME); }
 
 }  // namespace
 
@@ -60,26 +53,23 @@ void Alien::update() {
     }
     if (attacking) {
         if (diveFinished()) {
-            // Clear the flag before re-placing, so that the count drops here and only here.
-            attacking = false;
+            // Leave the run before re-placing, so that the count drops here and only once.
+            leaveAttackRun();
             session.placeInSlot(*this, false);
             fadingIn = true;
             std::fill(colour, colour + 3, 0.0f);
-            attackingCount -= 1;
             return;
         }
         Vec2 step = diveVelocity();
         x += step.x;
         y += step.y;
         if (!hasFired && y <= fireAltitude) {
-            AlienMissile* missile = new AlienMissile(0, 0);
-            missile->setPosition(x, y);
             hasFired = true;
-            session.addMissile(missile);
+            fireMissile(0, 0);
         }
         const float left = x + width * anchorX;
         if (left < 0) horizontalDir = 1;
-        if (left + width > glutGet(GLUT_WINDOW_WIDTH)) horizontalDir = -1;
+        if (left + width > GameSession::windowWidth()) horizontalDir = -1;
     } else if (fadingIn) {
         bool done = true;
         for (int i = 0; i < 3; ++i) {
@@ -100,14 +90,12 @@ void Alien::drawExtra() {
 }
 
 void Alien::buildShape() {
-    baseColour[0] = colour[0] = 10;
-    baseColour[1] = colour[1] = 120;
-    baseColour[2] = colour[2] = 255;
+    setBaseColour(10, 120, 255);
     explosionSound = SoundId::EnemyExploded;
     frameCount = 2;
     outlines.reset(new Outline[2]);
-    outlines[0].points.assign(std::begin(frame0), std::end(frame0));
-    outlines[1].points.assign(std::begin(frame1), std::end(frame1));
+    outlines[0] = outlineOf(frame0);
+    outlines[1] = outlineOf(frame1);
     outline = &outlines[0];
 }
 
@@ -115,7 +103,7 @@ bool Alien::startAttack() {
     if (attacking || fadingIn || exploding) return false;
     attacking = true;
     hasFired = false;
-    nextDiveStep = now() + diveStepMs;
+    nextDiveStep = elapsedMs() + diveStepMs;
     diveSpeed = 0;
     divePeak = randomDivePeak();
     if (std::rand() % 2 == 0) {
@@ -133,10 +121,7 @@ bool Alien::startAttack() {
 
 void Alien::placeInFormation(float nx, float ny, bool resetColour) {
     if (exploding) return;
-    if (attacking) {
-        attacking = false;
-        attackingCount -= 1;
-    }
+    leaveAttackRun();
     if (resetColour) {
         fadingIn = false;
         std::copy(baseColour, baseColour + 3, colour);
@@ -147,49 +132,34 @@ void Alien::placeInFormation(float nx, float ny, bool resetColour) {
 std::int32_t Alien::scoreValue() const { return attacking ? 100 : 50; }
 
 void Alien::animate() {
-    if (nextFrameTime < now()) {
+    if (nextFrameTime < elapsedMs()) {
         frame = (frame + 1) % frameCount;
         outline = &outlines[frame];
-        nextFrameTime = now() + frameMs;
+        nextFrameTime = elapsedMs() + frameMs;
     }
 }
 
-void Alien::buildDebris() {
-    for (const Segment& s : alienDebris)
-        debris.emplace_back(new Debris(s.x1, s.y1, s.x2, s.y2, x, y, s.velX, s.velY));
-}
+void Alien::buildDebris() { addDebris(alienDebris); }
 
 Vec2 Alien::diveVelocity() {
     const float dt = session.dt;
     const float across = divePhase == 4 ? 150.0f : 256.0f;
     const Vec2 result{across * horizontalDir * dt, verticalDir * dt * diveSpeed};
-    if (nextDiveStep < now()) {
+    if (nextDiveStep < elapsedMs()) {
         switch (divePhase) {
             case 0:
+            case 2:  // sinking faster; at the peak, turn (0: left, 2: right) and brake
                 diveSpeed += 5;
                 if (diveSpeed == divePeak) {
-                    horizontalDir = -1;
-                    divePhase = 1;
+                    horizontalDir = divePhase == 0 ? -1 : 1;
+                    divePhase += 1;
                 }
                 break;
             case 1:
+            case 3:  // braking; at a standstill, the next surge with a new peak
                 diveSpeed -= 5;
                 if (diveSpeed == 0) {
-                    divePhase = 2;
-                    divePeak = randomDivePeak();
-                }
-                break;
-            case 2:
-                diveSpeed += 5;
-                if (diveSpeed == divePeak) {
-                    horizontalDir = 1;
-                    divePhase = 3;
-                }
-                break;
-            case 3:
-                diveSpeed -= 5;
-                if (diveSpeed == 0) {
-                    divePhase = 0;
+                    divePhase = (divePhase + 1) % 4;
                     divePeak = randomDivePeak();
                 }
                 break;
@@ -197,7 +167,7 @@ Vec2 Alien::diveVelocity() {
                 diveSpeed += 15;
                 break;
         }
-        nextDiveStep = now() + (divePhase == 4 ? plungeStepMs : diveStepMs);
+        nextDiveStep = elapsedMs() + (divePhase == 4 ? plungeStepMs : diveStepMs);
         if ((divePhase == 0 || divePhase == 2) && y <= plungeAltitude) divePhase = 4;
     }
     return result;
@@ -207,13 +177,22 @@ bool Alien::diveFinished() { return y <= -height; }
 
 void Alien::hit() {
     if (exploding) return;
-    if (attacking) {
-        attacking = false;
-        attackingCount -= 1;
-    }
+    leaveAttackRun();
     buildDebris();
     soundBank.play(explosionSound, false);
     explode();
+}
+
+void Alien::leaveAttackRun() {
+    if (!attacking) return;
+    attacking = false;
+    attackingCount -= 1;
+}
+
+void Alien::fireMissile(float vx, float vy) {
+    auto* missile = new AlienMissile(vx, vy);
+    missile->setPosition(x, y);
+    session.addMissile(missile);
 }
 
 std::int32_t Alien::randomDivePeak() { return 75 + 5 * ((std::rand() % 45) / 5); }

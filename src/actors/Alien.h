@@ -65,4 +65,8 @@ public:
 protected:
     // A random dive peak: one of 75, 80, ..., 115.
     static std::int32_t randomDivePeak();
+    // Ends the attack run, if one is under way, lowering attackingCount: the one place it drops.
+    void leaveAttackRun();
+    // Hands the session a missile at the alien's position with velocity (vx, vy); (0, 0) falls.
+    void fireMissile(float vx, float vy);
 };

@@ -4,8 +4,6 @@
 
 #include "session/GameSession.h"
 
-#include <iterator>
-
 namespace {
 
 const Vec2 starPoints[] = {{0, 8}, {2, 2}, {8, 0}, {2, -2}, {0, -8}, {-2, -2}, {-8, 0}, {-2, 2}};
@@ -21,12 +19,10 @@ float defaultFall(std::uint8_t level) {
 }  // namespace
 
 AlienMissile::AlienMissile(float vx, float vy)
-    : vx(vx), vy(vy), star(new Outline{std::vector<Vec2>(std::begin(starPoints), std::end(starPoints))}) {
+    : vx(vx), vy(vy), star(new Outline(outlineOf(starPoints))) {
     width = height = 15;
     anchorX = anchorY = -0.5f;
-    baseColour[0] = colour[0] = 10;
-    baseColour[1] = colour[1] = 120;
-    baseColour[2] = colour[2] = 255;
+    setBaseColour(10, 120, 255);
     outline = star.get();
 }
 

@@ -2,7 +2,6 @@
 // rebound, a braking climb, one shot at the top and a second plunge.
 #include "actors/FlankAlien.h"
 
-#include "actors/AlienMissile.h"
 #include "session/GameSession.h"
 
 #include <cstdlib>
@@ -11,9 +10,7 @@ FlankAlien::FlankAlien(std::int32_t index) : Alien(index) {}
 
 void FlankAlien::buildShape() {
     Alien::buildShape();
-    baseColour[0] = colour[0] = 0;
-    baseColour[1] = colour[1] = 255;
-    baseColour[2] = colour[2] = 255;
+    setBaseColour(0, 255, 255);
 }
 
 void FlankAlien::placeInFormation(float nx, float ny, bool resetColour) {
@@ -26,9 +23,7 @@ void FlankAlien::placeInFormation(float nx, float ny, bool resetColour) {
 Vec2 FlankAlien::diveVelocity() {
     const bool accelerating = divePhase == 0 || divePhase == 2 || divePhase == 4;
     if (reboundShotPending && accelerating) {
-        AlienMissile* missile = new AlienMissile(0, 0);
-        missile->setPosition(x, y);
-        session.addMissile(missile);
+        fireMissile(0, 0);
         verticalDir = -1;
         reboundShotPending = false;
     }

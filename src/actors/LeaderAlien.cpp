@@ -2,15 +2,12 @@
 // aimed missiles, then dives at the ship as a kamikaze.
 #include "actors/LeaderAlien.h"
 
-#include "actors/AlienMissile.h"
 #include "session/GameSession.h"
 #include "sound/SoundBank.h"
 
 #include <GL/gl.h>
-#include <GL/glut.h>
 
 #include <cstdlib>
-#include <iterator>
 
 namespace {
 
@@ -18,11 +15,8 @@ const Vec2 starPoints[] = {{0, 16},  {2, 4},   {8, 8},    {4, 2},   {16, 0},  {4
                            {8, -8},  {2, -4},  {0, -16},  {-2, -4}, {-8, -8}, {-4, -2},
                            {-16, 0}, {-4, 2},  {-8, 8},   {-2, 4}};
 
-struct Segment {
-    float x1, y1, x2, y2, velX, velY;
-};
 // The sixteen edges of the star, unrotated, flying away from the centre.
-const Segment leaderDebris[] = {
+const DebrisSegment leaderDebris[] = {
     {-2, 4, 0, 16, 0, 512},       {0, 16, 2, 4, 0, 512},        {2, 4, 8, 8, 512, 512},
     {8, 8, 4, 2, 512, 512},       {4, 2, 16, 0, 512, 0},        {16, 0, 4, -2, 512, 0},
     {4, -2, 8, -8, 512, -512},    {8, -8, 2, -4, 512, -512},    {2, -4, 0, -16, 0, -512},
@@ -40,8 +34,6 @@ constexpr float hoverAltitude = 300;  // the hover begins once a swoop is below 
 constexpr std::int32_t legPauseMs = 300;
 constexpr std::int32_t hoverMs = 1200;
 
-std::int32_t now() { return glutGet(GLUT_ELAPSED_TIME); }
-
 }  // namespace
 
 LeaderAlien::LeaderAlien(std::int32_t index) : Alien(index), shotRate(session.level / 3 + 5) {}
@@ -57,12 +49,10 @@ void LeaderAlien::buildShape() {
     axis[1] = 0;
     axis[2] = 1;
     explosionSound = SoundId::EnemyExploded;
-    baseColour[0] = colour[0] = 255;
-    baseColour[1] = colour[1] = 0;
-    baseColour[2] = colour[2] = 255;
+    setBaseColour(255, 0, 255);
     frameCount = 1;
     outlines.reset(new Outline[1]);
-    outlines[0].points.assign(std::begin(starPoints), std::end(starPoints));
+    outlines[0] = outlineOf(starPoints);
     outline = &outlines[0];
 }
 
@@ -94,29 +84,26 @@ void LeaderAlien::animate() {
     angle += horizontalDir * session.dt * degreesPerSecond;
 }
 
-void LeaderAlien::buildDebris() {
-    for (const Segment& s : leaderDebris)
-        debris.emplace_back(new Debris(s.x1, s.y1, s.x2, s.y2, x, y, s.velX, s.velY));
-}
+void LeaderAlien::buildDebris() { addDebris(leaderDebris); }
 
 Vec2 LeaderAlien::diveVelocity() {
     const float dt = session.dt;
     if (kamikazeState >= swooping) {
         if (y < hoverAltitude) {
             kamikazeState = hovering;
-            hoverStart = now();
-            lastShotTime = now();
+            hoverStart = elapsedMs();
+            lastShotTime = elapsedMs();
         }
         if (y < legFloorY) {
             newSwoopLeg();
-            legPauseUntil = now() + legPauseMs;
+            legPauseUntil = elapsedMs() + legPauseMs;
         }
-        if (legPauseUntil < now()) return {horizontalDir * legSpeedX * dt, -(dt * legFloorY)};
+        if (legPauseUntil < elapsedMs()) return {horizontalDir * legSpeedX * dt, -(dt * legFloorY)};
         return {0, 0};
     }
     if (kamikazeState == kamikaze) return {2 * dt * kamikazeDX, 2 * dt * kamikazeDY};
 
-    if (hoverStart + hoverMs < now()) {
+    if (hoverStart + hoverMs < elapsedMs()) {
         kamikazeState = kamikaze;
         const Vec2 ship = session.playerPosition();
         kamikazeDX = ship.x - x;
@@ -126,12 +113,10 @@ Vec2 LeaderAlien::diveVelocity() {
         // below the window under the ship instead.
         if (kamikazeDY >= 0) kamikazeDY = -static_cast<float>(height) - y;
         soundBank.play(SoundId::KamikazeLaunched, false);
-    } else if (lastShotTime + 1200 / shotRate < now()) {
+    } else if (lastShotTime + 1200 / shotRate < elapsedMs()) {
         const Vec2 ship = session.playerPosition();
-        AlienMissile* missile = new AlienMissile(ship.x - x, ship.y - y);
-        missile->setPosition(x, y);
-        session.addMissile(missile);
-        lastShotTime = now();
+        fireMissile(ship.x - x, ship.y - y);
+        lastShotTime = elapsedMs();
     }
     return {0, 0};
 }

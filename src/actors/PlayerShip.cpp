@@ -5,8 +5,6 @@
 #include "session/GameSession.h"
 #include "sound/SoundBank.h"
 
-#include <GL/glut.h>
-
 namespace {
 
 // The level, right-steering and left-steering outlines, in drawing order.
@@ -15,20 +13,12 @@ const Vec2 rightPoints[] = {{12, 32}, {22, 15}, {20, 2}, {12, 8}, {6, -2}, {2, 1
 const Vec2 leftPoints[] = {{12, 32}, {26, 11}, {18, -2}, {12, 8}, {8, 2}, {2, 15}};
 
 // The four outer edges of the level outline and their flight velocities.
-struct Segment {
-    float x1, y1, x2, y2, velX, velY;
-};
-const Segment shipDebris[] = {
+const DebrisSegment shipDebris[] = {
     {12, 32, 24, 13, 512, 512},
     {24, 13, 18, 0, 512, 0},
     {12, 32, 0, 13, -512, 512},
     {0, 13, 6, 0, -512, 0},
 };
-
-template <std::size_t N>
-Outline outlineOf(const Vec2 (&points)[N]) {
-    return Outline{std::vector<Vec2>(points, points + N)};
-}
 
 }  // namespace
 
@@ -47,7 +37,7 @@ void PlayerShip::moveBy(float dx, float dy) {
     if (exploding) return;
     Actor::moveBy(dx, dy);
     if (x < 0) x = 0;
-    const std::int32_t maxX = glutGet(GLUT_WINDOW_WIDTH) - width;
+    const std::int32_t maxX = GameSession::windowWidth() - width;
     if (maxX < x) x = static_cast<float>(maxX);
 }
 
@@ -84,8 +74,7 @@ void PlayerShip::setTilt(Tilt tilt) {
 
 void PlayerShip::hit() {
     if (exploding) return;
-    for (const Segment& s : shipDebris)
-        debris.emplace_back(new Debris(s.x1, s.y1, s.x2, s.y2, x, y, s.velX, s.velY));
+    addDebris(shipDebris);
     soundBank.play(SoundId::PlayerExploded, false);
     explode();
 }

@@ -36,14 +36,23 @@ bool GameSession::takeNextShip(bool immediate) {
     playerShip = std::move(reserveShips.back());
     reserveShips.pop_back();
     if (immediate) {
-        const std::int32_t cx = windowWidth() / 2 - playerShip->width / 2;
-        playerShip->setPosition(static_cast<float>(cx), static_cast<float>(bottomY));
+        playerShip->setPosition(static_cast<float>(shipHomeX(*playerShip)), static_cast<float>(bottomY));
         return true;
     }
     shipEntering = true;
     soundBank.play(SoundId::NewPlayer, false);
     return true;
 }
+
+void GameSession::appendReserveShip() {
+    auto ship = std::make_unique<PlayerShip>();
+    // The k-th icon (k from 1) stands at window width - k x (ship width + 5), in signed integers.
+    const auto k = static_cast<std::int32_t>(reserveShips.size()) + 1;
+    ship->setPosition(static_cast<float>(windowWidth() - k * (ship->width + 5)), 5.0f);
+    reserveShips.push_back(std::move(ship));
+}
+
+std::int32_t GameSession::shipHomeX(const PlayerShip& ship) { return windowWidth() / 2 - ship.width / 2; }
 
 void GameSession::buildFormation() {
     clearOwned(aliens);

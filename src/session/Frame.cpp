@@ -58,20 +58,7 @@ bool GameSession::runFrame() {
 void GameSession::updatePlay() {
     if (playerShip && !shipEntering) {
         if (!paused) {
-            if (arrowKeys != 0) {
-                float dx = 0;
-                if (arrowKeys & KeyLeft) {
-                    playerShip->setTilt(Tilt::TiltLeft);
-                    dx = dt * -kSteerSpeed;
-                }
-                if (arrowKeys & KeyRight) {
-                    playerShip->setTilt(Tilt::TiltRight);
-                    dx = dt * kSteerSpeed;
-                }
-                playerShip->moveBy(dx, 0);
-            } else {
-                playerShip->setTilt(Tilt::TiltLevel);
-            }
+            steerShip();
             playerShip->update();
         }
         playerShip->draw();
@@ -110,8 +97,26 @@ void GameSession::updatePlay() {
     if (aliens.empty()) showStageReport();
 }
 
+void GameSession::steerShip() {
+    if (arrowKeys == 0) {
+        playerShip->setTilt(Tilt::TiltLevel);
+        return;
+    }
+    // Up or down alone moves nothing and keeps the tilt; right wins over left.
+    float dx = 0;
+    if (arrowKeys & KeyLeft) {
+        playerShip->setTilt(Tilt::TiltLeft);
+        dx = dt * -kSteerSpeed;
+    }
+    if (arrowKeys & KeyRight) {
+        playerShip->setTilt(Tilt::TiltRight);
+        dx = dt * kSteerSpeed;
+    }
+    playerShip->moveBy(dx, 0);
+}
+
 void GameSession::drawPlay() {
-    const auto width = static_cast<float>(glutGet(GLUT_WINDOW_WIDTH));
+    const auto width = static_cast<float>(windowWidth());
     glPushMatrix();
     glLoadIdentity();
     glColor3ub(255, 255, 255);
@@ -138,27 +143,32 @@ void GameSession::drawPlay() {
 
     if (shipEntering && playerShip) {
         playerShip->draw();
-        // A ship hit on its way in cannot move any more: end the glide so that the frame
-        // update carries its explosion to its end like any other.
-        if (playerShip->exploding) {
-            shipEntering = false;
-        } else {
-            const auto cx = static_cast<float>(windowWidth() / 2 - playerShip->width / 2);
-            const auto rowY = static_cast<float>(bottomY);
-            if (playerShip->x > cx) {
-                playerShip->moveBy(dt * -kGlideSpeed, 0);
-                if (playerShip->x < cx) playerShip->setPosition(cx, playerShip->y);
-            } else if (playerShip->y < rowY) {
-                playerShip->moveBy(0, dt * kGlideSpeed);
-                if (playerShip->y > rowY) playerShip->setPosition(playerShip->x, rowY);
-            } else {
-                shipEntering = false;
-            }
-        }
+        glideEnteringShip();
     }
 
     scoreLabel->draw();
     levelLabel->draw();
+}
+
+void GameSession::glideEnteringShip() {
+    PlayerShip& ship = *playerShip;
+    // A ship hit on its way in cannot move any more: end the glide so that the frame
+    // update carries its explosion to its end like any other.
+    if (ship.exploding) {
+        shipEntering = false;
+        return;
+    }
+    const auto cx = static_cast<float>(shipHomeX(ship));
+    const auto rowY = static_cast<float>(bottomY);
+    if (ship.x > cx) {
+        ship.moveBy(dt * -kGlideSpeed, 0);
+        if (ship.x < cx) ship.setPosition(cx, ship.y);
+    } else if (ship.y < rowY) {
+        ship.moveBy(0, dt * kGlideSpeed);
+        if (ship.y > rowY) ship.setPosition(ship.x, rowY);
+    } else {
+        shipEntering = false;
+    }
 }
 
 void GameSession::drawStageReport() {

@@ -64,12 +64,7 @@ void GameSession::newGame() {
     stageReportShown = false;
     paused = false;
 
-    for (int i = 1; i <= kReserveShips; ++i) {
-        auto ship = std::make_unique<PlayerShip>();
-        const std::int32_t iconX = windowWidth() - i * (ship->width + 5);
-        ship->setPosition(static_cast<float>(iconX), 5.0f);
-        reserveShips.push_back(std::move(ship));
-    }
+    for (int i = 0; i < kReserveShips; ++i) appendReserveShip();  // the reserve is empty here
     takeNextShip(true);
 
     buildFormation();

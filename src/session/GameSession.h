@@ -47,11 +47,19 @@ public:
     void updatePlay();
     void drawPlay();
     void drawStageReport();
+    // Steers the ship in play from the held arrows (not while paused).
+    void steerShip();
+    // Moves a ship gliding in from its icon: sideways to the centre, then up to its row.
+    void glideEnteringShip();
 
     // --- Formation, reserve ships and waves
     // Moves the last reserve ship into play: placed at once, or gliding in from its icon.
     // False when the reserve is empty.
     bool takeNextShip(bool immediate);
+    // Appends a reserve ship, its icon left of the others along the bottom edge.
+    void appendReserveShip();
+    // x of the ship centred on the window: its home on the player's row.
+    static std::int32_t shipHomeX(const PlayerShip& ship);
     // Deletes the old aliens and builds the thirty of a new wave in list order.
     void buildFormation();
     // Places every alien at home and resets the wave's drift, timers, missiles and attack count.

@@ -50,11 +50,7 @@ void GameSession::updateScoreLabel() {
     scoreLabel->setText(text);
 
     if (nextBonusScore < score) {
-        auto ship = std::make_unique<PlayerShip>();
-        const auto count = static_cast<std::int32_t>(reserveShips.size()) + 1;
-        const std::int32_t iconX = windowWidth() - (ship->width + 5) * count;
-        ship->setPosition(static_cast<float>(iconX), 5.0f);
-        reserveShips.push_back(std::move(ship));
+        appendReserveShip();
         nextBonusScore += kBonusStep;
         soundBank.play(SoundId::BonusLife, false);
     }
@@ -100,8 +96,5 @@ void GameSession::nextLevel() {
     updateLevelLabel();
     buildFormation();
     startWave();
-    if (playerShip) {
-        const std::int32_t cx = windowWidth() / 2 - playerShip->width / 2;
-        playerShip->setPosition(static_cast<float>(cx), static_cast<float>(bottomY));
-    }
+    if (playerShip) playerShip->setPosition(static_cast<float>(shipHomeX(*playerShip)), static_cast<float>(bottomY));
 }

@@ -3,8 +3,6 @@
 
 #include "session/GameSession.h"
 
-#include <GL/glut.h>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -18,7 +16,7 @@ Star::Star() { reset(); }
 
 void Star::reset() {
     // A window with no width or no band between the lines still gets a range of one.
-    const auto width = static_cast<std::uint32_t>(std::max(glutGet(GLUT_WINDOW_WIDTH), 1));
+    const auto width = static_cast<std::uint32_t>(std::max(GameSession::windowWidth(), 1));
     const std::int64_t band = std::int64_t{session.topY} - std::int64_t{session.bottomY};
     const auto bandRange = static_cast<std::uint32_t>(std::clamp<std::int64_t>(band, 1, UINT32_MAX));
     x = static_cast<float>(randomBelow(width));
