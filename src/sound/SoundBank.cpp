@@ -4,7 +4,9 @@
 
 #include <AL/alut.h>
 
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 namespace {
 
@@ -37,6 +39,13 @@ WavData loadWav(const char* path) {
 
 void unloadWav(WavData& wav) { alutUnloadWAV(wav.format, wav.data, wav.size, wav.frequency); }
 #pragma GCC diagnostic pop
+
+// True for a regular file, or a link to one. A pipe or a device in a sound's place would
+// block the loader for ever or feed it without end; a folder cannot be read at all.
+bool isRegularFile(const char* path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
 
 // Deletes the names of a sound that failed part way (source first: a buffer still
 // attached to a source cannot be deleted), then clears the error this may raise.
@@ -107,6 +116,8 @@ const LoadedSound* SoundBank::find(SoundId id) const {
 }
 
 std::unique_ptr<LoadedSound> SoundBank::loadSound(SoundId id) {
+    if (!isRegularFile(soundPath(id))) return nullptr;  // left out, as if it were missing
+
     ALuint buffer = 0;
     alGenBuffers(1, &buffer);
     if (alGetError() != AL_NO_ERROR) return nullptr;

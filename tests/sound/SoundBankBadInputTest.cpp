@@ -8,10 +8,16 @@
 #include <AL/alut.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using soundtest::allIds;
 using soundtest::Problems;
@@ -203,5 +209,41 @@ TEST(SoundBankBadInput, TheLeakCheckSeesANameLeftUndeleted) {
         const std::string text(bytes.begin(), bytes.end());
         problems.check(text.find("Deleted 1 Buffer") != std::string::npos, "the leaked buffer was not seen:\n" + text);
         problems.check(text.find("Deleted 1 Source") != std::string::npos, "the leaked source was not seen:\n" + text);
+    });
+}
+
+// A pipe, a folder or a device in a sound's place is left out like a missing file (a pipe
+// would block the loader for ever, a device feed it without end); the others play.
+TEST(SoundBankBadInput, APipeAFolderOrADeviceInASoundsPlaceIsLeftOut) {
+    EXPECT_SCENARIO_IN_FRESH_PROCESS([](Problems& problems) {
+        alarm(60);  // a loader stuck in the pipe ends the scenario with a signal, not the run
+        TempDir folder;
+        const std::vector<SoundId> odd = {SoundId::PlayerShot, SoundId::Bgm, SoundId::EnemyAttack};
+        soundtest::copySounds(folder.path(), odd);
+        const auto path = [&](SoundId id) { return folder.path() + "/" + SoundBank::soundPath(id); };
+        problems.check(mkfifo(path(SoundId::PlayerShot).c_str(), 0600) == 0, "the pipe should be made");
+        std::filesystem::create_directory(path(SoundId::Bgm));
+        std::filesystem::create_symlink("/dev/zero", path(SoundId::EnemyAttack));
+
+        const std::string output = folder.path() + "/heard.wav";
+        soundtest::useWaveWriter(folder.path(), output);
+        {
+            WorkingDirectory inFolder(folder.path());
+            SoundBank bank;
+            bank.loadAll(nullptr, nullptr);
+            problems.check(bank.loadedCount() == 9, "the nine files should load");
+            for (SoundId id : odd) {
+                problems.check(bank.find(id) == nullptr, std::string(SoundBank::soundPath(id)) + " should be left out");
+                bank.play(id, false);
+                problems.check(!bank.isPlaying(id), std::string(SoundBank::soundPath(id)) + " should be silent");
+            }
+            bank.play(SoundId::Opening, false);
+            problems.check(bank.isPlaying(SoundId::Opening), "the opening should play");
+            soundtest::sleepFor(std::chrono::milliseconds(300));
+        }
+        const soundtest::Wav heard = soundtest::readWav(output);
+        problems.check(heard.ok, "the device's output should be a readable wave file: " + heard.problem);
+        const bool sounded = std::any_of(heard.samples.begin(), heard.samples.end(), [](std::int16_t s) { return s != 0; });
+        problems.check(sounded, "the opening should be heard");
     });
 }
