@@ -88,8 +88,8 @@ void Actor::draw() {
 void Actor::explode() {
     if (exploding) return;
     exploding = true;
-    explosionEnd = elapsedMs() + explosionMs;
-    nextDebrisDecay = elapsedMs() + debrisDecayMs;
+    explosionEnd = after(elapsedMs(), explosionMs);
+    nextDebrisDecay = after(elapsedMs(), debrisDecayMs);
     std::copy(baseColour, baseColour + 3, colour);
 }
 
@@ -97,8 +97,8 @@ void Actor::updateDebris() {
     if (debris.empty()) return;
     const float dt = session.dt;
     const std::int32_t now = elapsedMs();
-    const bool decayFrame = nextDebrisDecay < now;
-    if (decayFrame) nextDebrisDecay = now + debrisDecayMs;
+    const bool decayFrame = isDue(nextDebrisDecay, now);
+    if (decayFrame) nextDebrisDecay = after(now, debrisDecayMs);
     for (const auto& d : debris) {
         d->posX += dt * d->velX;
         d->posY += dt * d->velY;
@@ -108,7 +108,7 @@ void Actor::updateDebris() {
         }
     }
     for (float& c : colour) c = std::max(0.0f, c - dt * fadePerSecond);
-    if (explosionEnd < elapsedMs()) onExplosionEnd();
+    if (isDue(explosionEnd, elapsedMs())) onExplosionEnd();
 }
 
 void Actor::drawDebris() {

@@ -2,6 +2,8 @@
 // collision box, rotation, colour, the outline drawn and the explosion debris.
 #pragma once
 
+#include "actors/Clock.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -93,6 +95,3 @@ public:
 
 // Sends a colour held as floats with glColor3ub, each component truncated.
 void sendColour(const float colour[3]);
-
-// The toolkit's elapsed time in milliseconds.
-std::int32_t elapsedMs();

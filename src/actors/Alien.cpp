@@ -42,6 +42,9 @@ constexpr float fadePerSecond = 768;
 Alien::Alien(std::int32_t index) : formationIndex(index) {
     width = height = 32;
     anchorX = anchorY = -0.5f;
+    // The first flap is due at once: a deadline just behind the clock, which stays behind
+    // it wherever the clock stands (a fixed 0 would lie ahead of it after the wrap).
+    nextFrameTime = after(elapsedMs(), -1);
 }
 
 Alien::~Alien() = default;
@@ -103,7 +106,7 @@ bool Alien::startAttack() {
     if (attacking || fadingIn || exploding) return false;
     attacking = true;
     hasFired = false;
-    nextDiveStep = elapsedMs() + diveStepMs;
+    nextDiveStep = after(elapsedMs(), diveStepMs);
     diveSpeed = 0;
     divePeak = randomDivePeak();
     if (std::rand() % 2 == 0) {
@@ -132,10 +135,10 @@ void Alien::placeInFormation(float nx, float ny, bool resetColour) {
 std::int32_t Alien::scoreValue() const { return attacking ? 100 : 50; }
 
 void Alien::animate() {
-    if (nextFrameTime < elapsedMs()) {
+    if (isDue(nextFrameTime, elapsedMs())) {
         frame = (frame + 1) % frameCount;
         outline = &outlines[frame];
-        nextFrameTime = elapsedMs() + frameMs;
+        nextFrameTime = after(elapsedMs(), frameMs);
     }
 }
 
@@ -145,7 +148,7 @@ Vec2 Alien::diveVelocity() {
     const float dt = session.dt;
     const float across = divePhase == 4 ? 150.0f : 256.0f;
     const Vec2 result{across * horizontalDir * dt, verticalDir * dt * diveSpeed};
-    if (nextDiveStep < elapsedMs()) {
+    if (isDue(nextDiveStep, elapsedMs())) {
         switch (divePhase) {
             case 0:
             case 2:  // sinking faster; at the peak, turn (0: left, 2: right) and brake
@@ -167,7 +170,7 @@ Vec2 Alien::diveVelocity() {
                 diveSpeed += 15;
                 break;
         }
-        nextDiveStep = elapsedMs() + (divePhase == 4 ? plungeStepMs : diveStepMs);
+        nextDiveStep = after(elapsedMs(), divePhase == 4 ? plungeStepMs : diveStepMs);
         if ((divePhase == 0 || divePhase == 2) && y <= plungeAltitude) divePhase = 4;
     }
     return result;

@@ -64,6 +64,7 @@ bool LeaderAlien::startAttack() {
     hasFired = true;
     horizontalDir = std::rand() % 2 == 0 ? 1 : -1;
     newSwoopLeg();
+    legPauseUntil = after(elapsedMs(), -1);  // no pause before the first leg, wherever the clock stands
     attackingCount += 1;
     soundBank.play(SoundId::KamikazeAttack, false);
     return true;
@@ -96,24 +97,26 @@ Vec2 LeaderAlien::diveVelocity() {
         }
         if (y < legFloorY) {
             newSwoopLeg();
-            legPauseUntil = elapsedMs() + legPauseMs;
+            legPauseUntil = after(elapsedMs(), legPauseMs);
         }
-        if (legPauseUntil < elapsedMs()) return {horizontalDir * legSpeedX * dt, -(dt * legFloorY)};
+        if (isDue(legPauseUntil, elapsedMs())) return {horizontalDir * legSpeedX * dt, -(dt * legFloorY)};
         return {0, 0};
     }
     if (kamikazeState == kamikaze) return {2 * dt * kamikazeDX, 2 * dt * kamikazeDY};
 
-    if (hoverStart + hoverMs < elapsedMs()) {
+    if (isDue(after(hoverStart, hoverMs), elapsedMs())) {
         kamikazeState = kamikaze;
         const Vec2 ship = session.playerPosition();
         kamikazeDX = ship.x - x;
         kamikazeDY = ship.y - y;
-        // A leader hovering at or below the ship would dive level or upwards and never
-        // leave through the bottom edge, so its run would never end: aim it at the point
-        // below the window under the ship instead.
-        if (kamikazeDY >= 0) kamikazeDY = -static_cast<float>(height) - y;
+        // The dive flies twice this vector a second. From a hover at, below or only just
+        // above the ship it would crawl out through the bottom edge for minutes, or never
+        // leave, and the run would not end: when it would take longer than a second, aim
+        // just below the bottom edge instead, keeping the sideways part.
+        const float toBelowEdge = -static_cast<float>(height) - y;
+        if (2 * kamikazeDY > toBelowEdge) kamikazeDY = toBelowEdge;
         soundBank.play(SoundId::KamikazeLaunched, false);
-    } else if (lastShotTime + 1200 / shotRate < elapsedMs()) {
+    } else if (isDue(after(lastShotTime, 1200 / shotRate), elapsedMs())) {
         const Vec2 ship = session.playerPosition();
         fireMissile(ship.x - x, ship.y - y);
         lastShotTime = elapsedMs();

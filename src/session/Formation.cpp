@@ -75,7 +75,7 @@ void GameSession::startWave() {
     // Narrow windows leave no room to drift: the formation then stands at the left.
     const std::int64_t maxX = std::int64_t{windowWidth()} - std::int64_t{widest} * kColumns - kSideMargin;
     formationMaxX = static_cast<std::uint32_t>(std::max(maxX, kFormationLeft));
-    nextAttackTime = glutGet(GLUT_ELAPSED_TIME) + kFirstAttackDelay;
+    nextAttackTime = after(glutGet(GLUT_ELAPSED_TIME), kFirstAttackDelay);
     clearOwned(missiles);
     attackingCount = 0;
 }
@@ -90,9 +90,9 @@ void GameSession::placeInSlot(Alien& alien, bool resetColour) {
 
 bool GameSession::stepFormation() {
     const std::int32_t now = lastFrameTime;
-    if (!(nextFormationStepTime < now)) return false;
+    if (!isDue(nextFormationStepTime, now)) return false;
     const std::int64_t step = paused ? 0 : formationStep;
-    nextFormationStepTime = now + kDriftPeriod;
+    nextFormationStepTime = after(now, kDriftPeriod);
     std::int64_t x = std::int64_t{formationX} + step;
     if (x < kFormationLeft) {
         x = kFormationLeft;

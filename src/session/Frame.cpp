@@ -11,11 +11,13 @@
 #include <GL/gl.h>
 #include <GL/glut.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
 
 constexpr float kMsToSeconds = 0.001f;
+constexpr std::int32_t kMaxFrameMs = 100;  // the longest frame time that motion uses
 constexpr float kSteerSpeed = 400.0f;  // units per second
 constexpr float kGlideSpeed = 800.0f;  // units per second
 constexpr std::uint8_t kMaxAttackers = 4;
@@ -29,10 +31,9 @@ constexpr unsigned char kSpace = 32;
 
 bool GameSession::runFrame() {
     const std::int32_t now = glutGet(GLUT_ELAPSED_TIME);
-    // The difference wraps like the 32-bit clock instead of overflowing.
-    const auto elapsed = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) -
-                                                   static_cast<std::uint32_t>(lastFrameTime));
-    dt = static_cast<float>(elapsed) * kMsToSeconds;
+    // A frame after a stall (a suspended or stopped process) moves things by one short
+    // step, not by the whole stall; timers still follow the real clock.
+    dt = static_cast<float>(std::min(msBetween(lastFrameTime, now), kMaxFrameMs)) * kMsToSeconds;
     lastFrameTime = now;
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -45,7 +46,7 @@ bool GameSession::runFrame() {
 
     if (playerDestroyed && attackingCount == 0) {
         playerDestroyed = false;
-        nextAttackTime = glutGet(GLUT_ELAPSED_TIME) + kReplaceDelay;
+        nextAttackTime = after(glutGet(GLUT_ELAPSED_TIME), kReplaceDelay);
         playerShip.reset();
         if (!takeNextShip(false)) {
             soundBank.stop(SoundId::Bgm);
@@ -88,10 +89,10 @@ void GameSession::updatePlay() {
             ++i;
     }
 
-    if (attackingCount < kMaxAttackers && nextAttackTime < glutGet(GLUT_ELAPSED_TIME) && playerShip &&
+    if (attackingCount < kMaxAttackers && isDue(nextAttackTime, glutGet(GLUT_ELAPSED_TIME)) && playerShip &&
         !playerShip->exploding && !aliens.empty() && !paused) {
         Alien& pick = *aliens[static_cast<std::size_t>(std::rand()) % aliens.size()];
-        if (pick.startAttack()) nextAttackTime = std::rand() % kMaxAttackDelay + glutGet(GLUT_ELAPSED_TIME);
+        if (pick.startAttack()) nextAttackTime = after(glutGet(GLUT_ELAPSED_TIME), std::rand() % kMaxAttackDelay);
     }
 
     if (aliens.empty()) showStageReport();

@@ -1,5 +1,6 @@
 #include "text/TextLabel.h"
 
+#include "actors/Clock.h"
 #include "text/StrokeFont.h"
 
 #include <GL/gl.h>
@@ -62,7 +63,7 @@ void TextLabel::draw() {
     if (fading) {
         if (fadeStamp == 0) fadeStamp = glutGet(GLUT_ELAPSED_TIME);
         const std::int32_t now = glutGet(GLUT_ELAPSED_TIME);
-        const float step = static_cast<float>(now - fadeStamp) * fadeRate;
+        const float step = static_cast<float>(msBetween(fadeStamp, now)) * fadeRate;
         bool done = true;
         for (int i = 0; i < 3; ++i) {
             const float candidate = colour[i] + step;

@@ -146,8 +146,9 @@ TEST_F(LeaderAlienTest, HoverFiresAimedShotsThenLaunchesAfter1200Ms) {
     }
 }
 
-// A leader hovering at or below the ship still dives out through the bottom edge,
-// so its run ends and the count returns to 0. Needs the session's playerPosition.
+// A leader hovering at, below or only just above the ship still dives out through the
+// bottom edge within a second, so its run ends and the count returns to 0; from an
+// ordinary height it dives at the ship. Needs the session's playerPosition.
 TEST_F(LeaderAlienTest, KamikazeAlwaysHeadsDownAndLeavesTheWindow) {
     const struct {
         bool ship;
@@ -155,6 +156,9 @@ TEST_F(LeaderAlienTest, KamikazeAlwaysHeadsDownAndLeavesTheWindow) {
         float dx, dy;
     } cases[] = {
         {true, 290, 188, -240},  // the ordinary launch, aimed at the ship
+        {true, 150, 188, -100},  // out in 0.91 s: still aimed at the ship
+        {true, 130, 188, -162},  // would take 1.01 s: aimed below the bottom edge instead
+        {true, 60, 188, -92},    // just above the ship's row
         {false, 290, -200, -290},  // no ship: aimed at (0, 0)
         {true, 50, 188, -82},    // level with the ship: aimed below the bottom edge instead
         {true, 20, 188, -52},    // below the ship
@@ -172,7 +176,9 @@ TEST_F(LeaderAlienTest, KamikazeAlwaysHeadsDownAndLeavesTheWindow) {
         ASSERT_EQ(leader->kamikazeState, 1);
         EXPECT_FLOAT_EQ(leader->kamikazeDX, c.dx) << c.hoverY;
         EXPECT_FLOAT_EQ(leader->kamikazeDY, c.dy) << c.hoverY;
-        EXPECT_GT(runUntilHome(*leader), 0) << c.hoverY;
+        const int frames = runUntilHome(*leader);
+        EXPECT_GT(frames, 0) << c.hoverY;
+        EXPECT_LE(frames * 16, 1000 + 16) << "out within a second of the launch, from " << c.hoverY;
         EXPECT_EQ(attackingCount, 0);
         EXPECT_EQ(leader->kamikazeState, 2);
         EXPECT_TRUE(session.missiles.empty()) << "the leader drops no shot";

@@ -69,7 +69,8 @@ std::vector<Matrix>& currentStack() {
 
 void reset() { world() = World{}; }
 void setTime(int ms) { world().time = ms; }
-void advance(int ms) { world().time += ms; }
+// Wraps from the largest time to the smallest like the toolkit's 32-bit clock.
+void advance(int ms) { world().time = static_cast<int>(static_cast<unsigned>(world().time) + static_cast<unsigned>(ms)); }
 int time() { return world().time; }
 void setWindowSize(int width, int height) {
     world().width = width;

@@ -35,7 +35,7 @@ void reset();
 
 // The GLUT clock (GLUT_ELAPSED_TIME) and window size (GLUT_WINDOW_WIDTH/HEIGHT).
 void setTime(int ms);
-void advance(int ms);
+void advance(int ms);  // wraps past the largest int to the smallest, as the toolkit's clock does
 int time();
 void setWindowSize(int width, int height);
 

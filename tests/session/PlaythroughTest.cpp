@@ -82,7 +82,11 @@ TEST_F(Playthrough, ClearingAStageShowsTheReportAndEnterStartsLevelTwo) {
     EXPECT_FALSE(session.stageReportShown);
 }
 
-TEST_F(Playthrough, LongRandomGameNeverCrashesOrSticks) {
+// A long random game: keys, hits and frames of 1 to 40 ms with a few of 400 ms; with
+// stalls, one frame in stallOneIn is a stall of up to a minute (a suspended or stopped
+// process). Every state that should end, ends: counted in the motion a frame makes,
+// so a stall counts as one short step.
+void playRandomGame(int stallOneIn) {
     fakegl::setRecording(false);
     std::srand(7);
     // Anything destroys whatever alien it is tested against first.
@@ -99,7 +103,8 @@ TEST_F(Playthrough, LongRandomGameNeverCrashesOrSticks) {
             default: break;
         }
         if (session.paused && std::rand() % 30 == 0) session.keyPressed('p');
-        const int ms = std::rand() % 100 == 0 ? 400 : 1 + std::rand() % 40;
+        int ms = std::rand() % 100 == 0 ? 400 : 1 + std::rand() % 40;
+        if (stallOneIn > 0 && std::rand() % stallOneIn == 0) ms = 1000 + std::rand() % 59001;
         fakegl::advance(ms);
         const bool wasReport = session.stageReportShown;
         if (!session.runFrame()) {
@@ -119,20 +124,27 @@ TEST_F(Playthrough, LongRandomGameNeverCrashesOrSticks) {
         ASSERT_LE(attackingCount, 4);
         if (!wasReport && session.stageReportShown) ++stages;
 
-        glideFor = session.shipEntering ? glideFor + ms : 0;
+        // Without stalls every frame counts whole, as it always has.
+        const int counted = stallOneIn > 0 ? std::min(ms, 100) : ms;
+        glideFor = session.shipEntering ? glideFor + counted : 0;
         ASSERT_LT(glideFor, 3000) << "a new ship arrives";
         if (!session.paused) {
-            destroyedFor = session.playerDestroyed ? destroyedFor + ms : 0;
+            destroyedFor = session.playerDestroyed ? destroyedFor + counted : 0;
             ASSERT_LT(destroyedFor, 60000) << "a lost ship is replaced or the game ends";
-            stageFor = session.stageReportShown ? 0 : stageFor + ms;
+            stageFor = session.stageReportShown ? 0 : stageFor + counted;
             ASSERT_LT(stageFor, 120000) << "the stage ends";
         }
     }
     fakegl::setRecording(true);
     EXPECT_GE(stages, 5);
-    RecordProperty("games", games);
-    RecordProperty("gameOvers", gameOvers);
+    ::testing::Test::RecordProperty("games", games);
+    ::testing::Test::RecordProperty("gameOvers", gameOvers);
+    ::testing::Test::RecordProperty("stages", stages);
 }
+
+TEST_F(Playthrough, LongRandomGameNeverCrashesOrSticks) { playRandomGame(0); }
+
+TEST_F(Playthrough, LongRandomGameWithStallsNeverCrashesOrSticks) { playRandomGame(200); }
 
 TEST_F(Playthrough, SteadyFramesAllocateNothing) {
     fakegl::setRecording(false);

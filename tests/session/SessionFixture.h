@@ -40,11 +40,12 @@ class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override { startGame(800, 600); }
 
-    // What the shell guarantees before newGame (no ship, empty reserve), then a new game at 1000 ms.
-    static void startGame(int width, int height) {
+    // What the shell guarantees before newGame (no ship, empty reserve), then a new game at
+    // startMs on the clock.
+    static void startGame(int width, int height, int startMs = 1000) {
         fakegl::reset();
         fakegl::setWindowSize(width, height);
-        fakegl::setTime(1000);
+        fakegl::setTime(startMs);
         std::srand(20240607);
         session.playerShip.reset();
         clearOwned(session.reserveShips);

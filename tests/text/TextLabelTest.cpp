@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 class TextLabelTest : public ::testing::Test {
@@ -85,6 +87,22 @@ TEST_F(TextLabelTest, FadeRisesByElapsedTimeAndTruncates) {
     EXPECT_EQ(drawAt(label, 2699), (fakegl::Colour{0, 128, 254}));
     EXPECT_TRUE(label.fading);
     EXPECT_EQ(drawAt(label, 2700), (fakegl::Colour{0, 128, 255}));
+    EXPECT_FALSE(label.fading);
+}
+
+// The toolkit's clock wraps from its largest value to its smallest; a fade goes on across it.
+TEST_F(TextLabelTest, FadeGoesOnAcrossTheClocksWrap) {
+    TextLabel label;
+    label.setText("GAME OVER");
+    label.setColour(0, 128, 255);
+    label.fadeIn(0.15f);
+
+    const int start = INT_MAX - 400;
+    EXPECT_EQ(drawAt(label, start), (fakegl::Colour{0, 0, 0}));
+    EXPECT_EQ(drawAt(label, start + 400).b, 60);             // the last millisecond before the wrap
+    EXPECT_EQ(drawAt(label, INT_MIN + 452).g, 127);          // 853 ms in all: 127.95
+    EXPECT_EQ(drawAt(label, INT_MIN + 453).g, 128);
+    EXPECT_EQ(drawAt(label, INT_MIN + 1299), (fakegl::Colour{0, 128, 255}));
     EXPECT_FALSE(label.fading);
 }
 

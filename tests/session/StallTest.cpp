@@ -1,0 +1,106 @@
+// Long frames: a process stopped for a while (suspended, stopped in a shell, held by a
+// debugger) comes back to one frame that spans the whole stop. Motion takes at most a
+// short step from such a frame, so every attack run still ends promptly and a lost
+// ship is replaced; at ordinary frame rates every position is exactly as before.
+#include "SessionFixture.h"
+
+#include "actors/FlankAlien.h"
+#include "actors/LeaderAlien.h"
+
+namespace {
+
+constexpr std::int32_t kLeader = 3, kFlank = 10, kCommon = 14;  // places in the formation
+
+class Stall : public SessionTest {
+protected:
+    // Starts the attack run of the alien at that place, with no other run to come.
+    static Alien& launch(std::int32_t index) {
+        holdAttacks();
+        Alien& alien = alienWithIndex(index);
+        EXPECT_TRUE(alien.startAttack());
+        return alien;
+    }
+
+    // Plays frames of ms until the run is over or the time runs out; the ms played.
+    static int playUntilHome(const Alien& alien, int ms, int limit) {
+        int played = 0;
+        while (alien.attacking && played < limit) {
+            holdAttacks();
+            frame(ms);
+            played += ms;
+        }
+        return played;
+    }
+};
+
+// Below a tenth of a second a frame moves everything by its whole length, as it
+// always has: the same run at 1, 16 and 99 ms frames lands where it always did.
+TEST_F(Stall, OrdinaryFramesMoveByTheirWholeLength) {
+    const struct {
+        std::int32_t index;
+        int ms;
+        float x, y;  // after 1.5 s of the run
+        int runMs;   // the whole run
+    } runs[] = {
+        {kLeader, 1, 143.959381f, 299.633789f, 3102},  {kLeader, 16, 142.660782f, 293.594147f, 3168},
+        {kLeader, 99, 71.8933868f, 267.976379f, 3564},  {kFlank, 1, 207.982208f, 398.378418f, 6713},
+        {kFlank, 16, 197.551895f, 401.200043f, 6304},   {kFlank, 99, 425.159943f, 418.025024f, 38808},
+        {kCommon, 1, 381.140259f, 398.378418f, 4596},   {kCommon, 16, 311.824066f, 401.200043f, 4528},
+        {kCommon, 99, 613.159912f, 418.025024f, 6138},
+    };
+    fakegl::setRecording(false);
+    for (const auto& run : runs) {
+        startGame(800, 600);
+        fakegl::setRecording(false);
+        const Alien& alien = launch(run.index);
+        playUntilHome(alien, run.ms, 1500 - 1500 % run.ms);
+        const float x = alien.x, y = alien.y;
+        const int rest = playUntilHome(alien, run.ms, 60000);
+        EXPECT_FLOAT_EQ(x, run.x) << run.index << " at " << run.ms << " ms";
+        EXPECT_FLOAT_EQ(y, run.y) << run.index << " at " << run.ms << " ms";
+        EXPECT_EQ(1500 - 1500 % run.ms + rest, run.runMs) << run.index << " at " << run.ms << " ms";
+    }
+}
+
+// A stall of 10 s or 60 s at any moment of an attack run of each kind, with the ship
+// lost just before it: the run still ends within a few seconds of the stall, the alien
+// never strays beyond a margin around the window on its way (it leaves only through
+// the bottom edge, which ends its run), and the lost ship is then replaced.
+TEST_F(Stall, AStallAtAnyMomentOfARunCostsOneShortStep) {
+    constexpr float kMargin = 250;  // beyond a flank alien's sideways jump at its rebound
+    for (std::int32_t index : {kLeader, kFlank, kCommon}) {
+        startGame(800, 600);
+        fakegl::setRecording(false);
+        const int runMs = playUntilHome(launch(index), 16, 60000);
+        for (int stall : {10000, 60000}) {
+            for (int at = 0; at < runMs - 16; at += 50) {
+                startGame(800, 600);
+                fakegl::setRecording(false);
+                const Alien& alien = launch(index);
+                playUntilHome(alien, 16, at);
+                ASSERT_TRUE(alien.attacking) << index << " at " << at;
+                session.playerShip->hit();
+                holdAttacks();
+                frame(stall);
+                int after = 0;
+                for (; alien.attacking && after < runMs - at + 3000; after += 16) {
+                    ASSERT_GE(alien.x, -kMargin) << index << " stalled " << stall << " at " << at;
+                    ASSERT_LE(alien.x, 800 + kMargin) << index << " stalled " << stall << " at " << at;
+                    ASSERT_GE(alien.y, -kMargin) << index << " stalled " << stall << " at " << at;
+                    ASSERT_LE(alien.y, 600 + kMargin) << index << " stalled " << stall << " at " << at;
+                    holdAttacks();
+                    frame(16);
+                }
+                ASSERT_FALSE(alien.attacking) << index << " stalled " << stall << " at " << at;
+                for (; session.playerDestroyed || session.playerShip->exploding; after += 16) {
+                    ASSERT_LT(after, 8000) << "a new ship: " << index << " stalled " << stall << " at " << at;
+                    holdAttacks();
+                    frame(16);
+                }
+            }
+        }
+    }
+    fakegl::setRecording(true);
+}
+
+}  // namespace
