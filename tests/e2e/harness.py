@@ -166,8 +166,9 @@ def _decode_xwd(data):
 class Game:
     """Xvfb plus one running game; a context manager that ends both."""
 
-    def __init__(self, binary, time_limit=60, shots_dir=None):
+    def __init__(self, binary, time_limit=60, shots_dir=None, env=None):
         self.binary = os.path.abspath(binary)
+        self.extra_env = dict(env or {})  # for the game process only
         self.time_limit = time_limit
         self.shots_dir = shots_dir or os.environ.get("ZV_E2E_SHOTS")
         self.display = None
@@ -177,6 +178,7 @@ class Game:
         self.geometry = None
         self._env = None
         self._stderr = None
+        self.started_at = None
 
     # --- lifecycle
 
@@ -238,6 +240,7 @@ class Game:
 
     def _start_game(self):
         env = dict(self._env)
+        env.update(self.extra_env)
         env.setdefault("ALSOFT_DRIVERS", "null")
         # In a sanitizer build the leak check at exit reports the GL driver's own buffers
         # (the window's back buffer, never freed before exit, in a driver already unloaded,
@@ -248,6 +251,7 @@ class Game:
             env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
         # The game's own messages go to a file: a pipe nobody reads could fill and stall it.
         self._stderr = tempfile.TemporaryFile()
+        self.started_at = time.monotonic()  # the game's clock starts a little after this
         self.proc = _spawn([self.binary], cwd=os.path.dirname(self.binary), env=env,
                            stdout=subprocess.DEVNULL, stderr=self._stderr)
         deadline = time.monotonic() + 20
