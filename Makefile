@@ -20,7 +20,8 @@ endif
 PACKAGES := build-essential cmake pkg-config \
             freeglut3-dev libglu1-mesa-dev libopenal-dev libalut-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
-            xvfb xauth xdotool x11-apps x11-utils imagemagick python3 python3-pil python3-numpy
+            xvfb xauth xdotool x11-apps x11-utils imagemagick python3 python3-pil python3-numpy \
+            libfaketime
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
