@@ -85,6 +85,31 @@ def _on_alarm(signum, frame):
 atexit.register(_end_all)
 
 
+# The software GL driver that draws under Xvfb, and what its leaks are suppressed by.
+GL_DRIVER = "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"
+LEAK_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+
+
+def _uses_asan(binary):
+    done = subprocess.run(["ldd", binary], capture_output=True, text=True)
+    return "libasan" in done.stdout
+
+
+def _add_option(options, option):
+    return option if not options else options + ":" + option
+
+
+def _check_leaks_but_the_drivers(env):
+    """In a sanitizer build the leak check at exit also finds the GL driver's window
+    buffers, which it holds until the process ends, in a driver unloaded by then. Preloaded,
+    the driver stays mapped until the check, so a suppression can name it; any other leak,
+    the game's own above all, still fails the test (the process exits non-zero)."""
+    if os.path.exists(GL_DRIVER):
+        env["LD_PRELOAD"] = " ".join(filter(None, [env.get("LD_PRELOAD", ""), GL_DRIVER]))
+        env["ASAN_OPTIONS"] = _add_option(env.get("ASAN_OPTIONS"), "verify_asan_link_order=0")
+    env["LSAN_OPTIONS"] = _add_option(env.get("LSAN_OPTIONS"), "suppressions=" + LEAK_SUPPRESSIONS)
+
+
 def _spawn(args, **kwargs):
     proc = subprocess.Popen(args, **kwargs)
     _live.append(proc)
@@ -242,13 +267,8 @@ class Game:
         env = dict(self._env)
         env.update(self.extra_env)
         env.setdefault("ALSOFT_DRIVERS", "null")
-        # In a sanitizer build the leak check at exit reports the GL driver's own buffers
-        # (the window's back buffer, never freed before exit, in a driver already unloaded,
-        # so no suppression can name it). The game's own objects are leak-checked by the
-        # unit tests; here the other checks (overflows, use after free, UB) stay on.
-        asan = env.get("ASAN_OPTIONS", "")
-        if "detect_leaks" not in asan:
-            env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
+        if _uses_asan(self.binary):
+            _check_leaks_but_the_drivers(env)
         # The game's own messages go to a file: a pipe nobody reads could fill and stall it.
         self._stderr = tempfile.TemporaryFile()
         self.started_at = time.monotonic()  # the game's clock starts a little after this
