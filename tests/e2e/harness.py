@@ -49,6 +49,13 @@ class Timeout(Exception):
     """The test ran past its global time limit."""
 
 
+class Skip(Exception):
+    """The test does not apply to this build; ctest reports it as skipped."""
+
+
+SKIPPED = 77  # the exit code ctest is told means "skipped"
+
+
 def check(condition, message):
     """Fails the test with the message when the condition is false."""
     if not condition:
@@ -90,7 +97,7 @@ GL_DRIVER = "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"
 LEAK_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
 
 
-def _uses_asan(binary):
+def uses_asan(binary):
     done = subprocess.run(["ldd", binary], capture_output=True, text=True)
     return "libasan" in done.stdout
 
@@ -267,7 +274,7 @@ class Game:
         env = dict(self._env)
         env.update(self.extra_env)
         env.setdefault("ALSOFT_DRIVERS", "null")
-        if _uses_asan(self.binary):
+        if uses_asan(self.binary):
             _check_leaks_but_the_drivers(env)
         # The game's own messages go to a file: a pipe nobody reads could fill and stall it.
         self._stderr = tempfile.TemporaryFile()
@@ -411,6 +418,9 @@ def run(test):
     except (Failure, Timeout) as failure:
         print("FAIL: %s" % failure, file=sys.stderr)
         sys.exit(1)
+    except Skip as reason:
+        print("SKIPPED: %s" % reason)
+        sys.exit(SKIPPED)
     finally:
         _end_all()
     print("PASS")

@@ -75,6 +75,11 @@ def one_game(binary, pause_across):
 
 
 def test(binary):
+    if harness.uses_asan(binary):
+        # After the jump a sanitizer build aborts at exit in a timed wait under libfaketime
+        # ("The futex facility returned an unexpected error code"); the release build exits
+        # cleanly. In that build the unit tests play across the wrap instead.
+        raise harness.Skip("the clock jump of libfaketime needs the release build")
     one_game(binary, pause_across=False)
     one_game(binary, pause_across=True)
 
