@@ -20,7 +20,6 @@ else
 BUILD_DIR   := build
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
-CMAKE_FLAGS += -DCMAKE_INSTALL_PREFIX=$(abspath $(PREFIX))
 
 # Everything the build, the game and the tests need from Debian.
 PACKAGES := build-essential cmake pkg-config \

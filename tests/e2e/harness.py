@@ -166,8 +166,10 @@ def _decode_xwd(data):
 class Game:
     """Xvfb plus one running game; a context manager that ends both."""
 
-    def __init__(self, binary, time_limit=60, shots_dir=None):
+    def __init__(self, binary, time_limit=60, shots_dir=None, cwd=None, env=None):
         self.binary = os.path.abspath(binary)
+        self.cwd = cwd or os.path.dirname(self.binary)  # the build folder, where Sounds/ is
+        self.extra_env = dict(env or {})                 # set last, over the defaults below
         self.time_limit = time_limit
         self.shots_dir = shots_dir or os.environ.get("ZV_E2E_SHOTS")
         self.display = None
@@ -246,9 +248,10 @@ class Game:
         asan = env.get("ASAN_OPTIONS", "")
         if "detect_leaks" not in asan:
             env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
+        env.update(self.extra_env)
         # The game's own messages go to a file: a pipe nobody reads could fill and stall it.
         self._stderr = tempfile.TemporaryFile()
-        self.proc = _spawn([self.binary], cwd=os.path.dirname(self.binary), env=env,
+        self.proc = _spawn([self.binary], cwd=self.cwd, env=env,
                            stdout=subprocess.DEVNULL, stderr=self._stderr)
         deadline = time.monotonic() + 20
         while True:
