@@ -4,9 +4,14 @@
 #   make test             the same set-up, then every test (unit, sound, real-window)
 #   make test SANITIZE=1  the same in build-sanitize/ with ASan and UBSan
 #   make bench            build and run the benchmarks
+#   make install          build, then install under PREFIX (default /usr/local; DESTDIR honoured)
+#   make uninstall        remove what make install wrote (same PREFIX and DESTDIR)
+#   make deb              build the Debian package dist/zolga-virade_<version>-1_<arch>.deb
+#   make deb-check        build the package and check it with lintian
 
 SANITIZE ?= 0
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX   ?= /usr/local
 
 ifeq ($(SANITIZE),1)
 BUILD_DIR   := build-sanitize
@@ -21,11 +26,12 @@ PACKAGES := build-essential cmake pkg-config \
             freeglut3-dev libglu1-mesa-dev libopenal-dev libalut-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
             xvfb xauth xdotool x11-apps x11-utils imagemagick python3 python3-pil python3-numpy \
-            libfaketime
+            libfaketime \
+            librsvg2-bin debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build configure run test bench clean
+.PHONY: all deps build configure run test bench clean install uninstall deb deb-check
 
 all: build
 
@@ -36,8 +42,8 @@ deps:
 	done; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
-	  $(SUDO) apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	  $(SUDO) apt-get -o DPkg::Lock::Timeout=600 update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $$missing; \
 	fi
 
 configure: deps
@@ -59,5 +65,30 @@ test: build
 bench: build
 	$(BUILD_DIR)/zolga-bench
 
+install: build
+	sh tools/install-tree.sh install $(BUILD_DIR) $(abspath $(PREFIX))
+
+uninstall:
+	@[ -f $(BUILD_DIR)/cmake_install.cmake ] || $(MAKE) --no-print-directory build
+	sh tools/install-tree.sh uninstall $(BUILD_DIR) $(abspath $(PREFIX))
+
+# The package is built by debhelper from debian/, in its own build folder, with the
+# real-window tests left out (no display needed); everything it writes lands in dist/.
+# Its file name is read from debian/changelog once dpkg-dev is installed.
+DEB_NAME = zolga-virade_$$(dpkg-parsechangelog -S Version)_$$(dpkg-architecture -qDEB_HOST_ARCH)
+
+deb: deps
+	mkdir -p dist
+	name=$(DEB_NAME); \
+	dpkg-buildpackage -b -us -uc -j$(JOBS) \
+	  --buildinfo-file=dist/$$name.buildinfo --buildinfo-option=-udist \
+	  --changes-file=dist/$$name.changes --changes-option=-udist && \
+	ls -l dist/$$name.deb
+
+deb-check: deb
+	lintian --fail-on error,warning --display-info --info dist/$(DEB_NAME).deb
+
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize dist obj-*
+	rm -rf debian/.debhelper debian/zolga-virade debian/files debian/*.substvars \
+	  debian/debhelper-build-stamp debian/*.debhelper.log

@@ -4,6 +4,7 @@
 #include "actors/Alien.h"
 
 #include "actors/AlienMissile.h"
+#include "actors/Outlines.h"
 #include "session/GameSession.h"
 #include "sound/SoundBank.h"
 
@@ -13,15 +14,6 @@
 #include <cstdlib>
 
 namespace {
-
-// The two outline frames; they differ only in the two lowest points.
-const Vec2 frame0[] = {{-8, -16}, {-16, -4}, {-2, 0}, {-12, 12}, {0, 16}, {12, 12},
-                       {2, 0},    {16, -4},  {8, -16}, {10, -6}, {0, -2}, {-10, -6}};
-const Vec2 frame1[] = {{-5, -16}, {-16, -4}, {-2, 0}, {-12, 12}, {0, 16}, {12, 12},
-                       {2, 0},    {16, -4},  {5, -16}, {10, -6}, {0, -2}, {-10, -6}};
-
-// The eyes: two strokes drawn as GL_LINES.
-const Vec2 eyes[] = {{-8, 11}, {-2, 9}, {8, 11}, {2, 9}};
 
 // One segment per edge of frame 0, flying away from the centre.
 const DebrisSegment alienDebris[] = {
@@ -88,7 +80,7 @@ void Alien::onExplosionEnd() { dead = true; }
 
 void Alien::drawExtra() {
     glBegin(GL_LINES);
-    for (const Vec2& p : eyes) glVertex2f(p.x, p.y);
+    for (const Vec2& p : shapes::eyes) glVertex2f(p.x, p.y);
     glEnd();
 }
 
@@ -97,8 +89,8 @@ void Alien::buildShape() {
     explosionSound = SoundId::EnemyExploded;
     frameCount = 2;
     outlines.reset(new Outline[2]);
-    outlines[0] = outlineOf(frame0);
-    outlines[1] = outlineOf(frame1);
+    outlines[0] = outlineOf(shapes::frame0);
+    outlines[1] = outlineOf(shapes::frame1);
     outline = &outlines[0];
 }
 

@@ -2,13 +2,13 @@
 // at a time, tilted outlines, and a four-segment explosion.
 #include "actors/PlayerShip.h"
 
+#include "actors/Outlines.h"
 #include "session/GameSession.h"
 #include "sound/SoundBank.h"
 
 namespace {
 
-// The level, right-steering and left-steering outlines, in drawing order.
-const Vec2 levelPoints[] = {{12, 32}, {24, 13}, {18, 0}, {12, 8}, {6, 0}, {0, 13}};
+// The right-steering and left-steering outlines, in drawing order (level: Outlines.h).
 const Vec2 rightPoints[] = {{12, 32}, {22, 15}, {20, 2}, {12, 8}, {6, -2}, {2, 11}};
 const Vec2 leftPoints[] = {{12, 32}, {26, 11}, {18, -2}, {12, 8}, {8, 2}, {2, 15}};
 
@@ -23,7 +23,7 @@ const DebrisSegment shipDebris[] = {
 }  // namespace
 
 PlayerShip::PlayerShip()
-    : levelOutline(outlineOf(levelPoints)),
+    : levelOutline(outlineOf(shapes::levelPoints)),
       rightOutline(outlineOf(rightPoints)),
       leftOutline(outlineOf(leftPoints)) {
     width = 24;

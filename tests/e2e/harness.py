@@ -198,9 +198,10 @@ def _decode_xwd(data):
 class Game:
     """Xvfb plus one running game; a context manager that ends both."""
 
-    def __init__(self, binary, time_limit=60, shots_dir=None, env=None):
+    def __init__(self, binary, time_limit=60, shots_dir=None, cwd=None, env=None):
         self.binary = os.path.abspath(binary)
-        self.extra_env = dict(env or {})  # for the game process only
+        self.cwd = cwd or os.path.dirname(self.binary)  # the build folder, where Sounds/ is
+        self.extra_env = dict(env or {})                 # for the game process only
         self.time_limit = time_limit
         self.shots_dir = shots_dir or os.environ.get("ZV_E2E_SHOTS")
         self.display = None
@@ -279,7 +280,7 @@ class Game:
         # The game's own messages go to a file: a pipe nobody reads could fill and stall it.
         self._stderr = tempfile.TemporaryFile()
         self.started_at = time.monotonic()  # the game's clock starts a little after this
-        self.proc = _spawn([self.binary], cwd=os.path.dirname(self.binary), env=env,
+        self.proc = _spawn([self.binary], cwd=self.cwd, env=env,
                            stdout=subprocess.DEVNULL, stderr=self._stderr)
         deadline = time.monotonic() + 20
         while True:

@@ -1,0 +1,121 @@
+"""The files `cmake --install` writes, checked with Debian's own validators and by looking
+at the icons: the desktop entry (desktop-file-validate), the AppStream metadata with the
+desktop entry it launches (appstreamcli validate / validate-tree, offline), the man page
+(man --warnings), and each icon PNG at its stated size and not blank.
+
+Usage: test_installed_files.py BUILD_DIR
+"""
+
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from PIL import Image
+
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+
+problems = []
+
+
+def check(condition, message):
+    if not condition:
+        problems.append(message)
+
+
+def run(*command, env=None):
+    done = subprocess.run(list(command), capture_output=True, text=True, env=env, timeout=120)
+    return done.returncode, (done.stdout + done.stderr).strip()
+
+
+def one(prefix, pattern):
+    found = glob.glob(os.path.join(prefix, pattern))
+    check(len(found) == 1, "expected one file %s, found %s" % (pattern, found))
+    return found[0] if found else os.path.join(prefix, pattern)
+
+
+def check_validators(prefix):
+    desktop = one(prefix, "share/applications/*.desktop")
+    metainfo = one(prefix, "share/metainfo/*.metainfo.xml")
+    man_page = one(prefix, "share/man/man6/zolga-virade.6")
+
+    # desktop-file-validate prints nothing for a clean file: any line is an error, warning or hint.
+    code, out = run("desktop-file-validate", desktop)
+    check(code == 0 and not out, "desktop-file-validate %s:\n%s" % (desktop, out))
+
+    # appstreamcli marks problems E: (error), W: (warning), I: (info) and P: (pedantic).
+    for command in (("validate", metainfo), ("validate-tree", prefix)):
+        code, out = run("appstreamcli", command[0], "--no-net", command[1])
+        bad = [line for line in out.splitlines() if line[:2] in ("E:", "W:")]
+        check(code == 0 and not bad, "appstreamcli %s --no-net:\n%s" % (" ".join(command), out))
+
+    # The AppStream id, the desktop file's name and its launchable agree.
+    app_id = os.path.basename(metainfo)[:-len(".metainfo.xml")]
+    check(os.path.basename(desktop) == app_id + ".desktop",
+          "desktop file %s does not match the AppStream id %s" % (os.path.basename(desktop), app_id))
+    with open(metainfo) as f:
+        check("<launchable type=\"desktop-id\">%s.desktop</launchable>" % app_id in f.read(),
+              "the AppStream launchable is not %s.desktop" % app_id)
+
+    # The entry starts the installed command and shows the installed icon.
+    with open(desktop) as f:
+        entry = dict(line.split("=", 1) for line in f.read().splitlines() if "=" in line)
+    check(os.access(os.path.join(prefix, "games", entry.get("Exec", "?")), os.X_OK),
+          "Exec=%s is not the installed games/ command" % entry.get("Exec"))
+    check(os.path.exists(os.path.join(prefix, "share/icons/hicolor/scalable/apps", entry.get("Icon", "?") + ".svg")),
+          "Icon=%s has no scalable icon" % entry.get("Icon"))
+
+    # man prints its warnings (and groff's) on stderr; the page itself goes to stdout.
+    env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80")
+    done = subprocess.run(["man", "--warnings", "-l", man_page], capture_output=True, text=True,
+                          env=env, timeout=120)
+    check(done.returncode == 0 and not done.stderr.strip(),
+          "man --warnings -l %s:\n%s" % (man_page, done.stderr))
+    check("ZOLGA-VIRADE(6)" in done.stdout, "the man page does not render as zolga-virade(6)")
+
+
+def check_icons(prefix):
+    for size in ICON_SIZES:
+        path = os.path.join(prefix, "share/icons/hicolor/%dx%d/apps/zolga-virade.png" % (size, size))
+        if not os.path.exists(path):
+            check(False, "icon %s is missing" % path)
+            continue
+        image = Image.open(path).convert("RGBA")
+        check(image.size == (size, size), "%s is %s, expected %dx%d" % (path, image.size, size, size))
+        # Not blank: an opaque dark ground with bright strokes on it.
+        pixels = list(image.getdata())
+        opaque = [p for p in pixels if p[3] == 255]
+        check(len(opaque) > len(pixels) // 2, "%s is mostly transparent" % path)
+        light = [p for p in opaque if max(p[:3]) >= 160]
+        dark = [p for p in opaque if max(p[:3]) < 60]
+        check(light and len(dark) > len(opaque) // 2,
+              "%s: %d light and %d dark of %d opaque pixels: not strokes on a dark ground"
+              % (path, len(light), len(dark), len(opaque)))
+
+
+def main():
+    if len(sys.argv) != 2:
+        print("usage: %s BUILD_DIR" % sys.argv[0], file=sys.stderr)
+        return 2
+    scratch = tempfile.mkdtemp(prefix="zv-files-")
+    try:
+        code, out = run("cmake", "--install", sys.argv[1], "--prefix", scratch)
+        if code != 0:
+            print("FAIL: cmake --install:\n%s" % out, file=sys.stderr)
+            return 1
+        check_validators(scratch)
+        check_icons(scratch)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    for problem in problems:
+        print("FAIL: %s" % problem, file=sys.stderr)
+    if problems:
+        return 1
+    print("PASS")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
