@@ -198,8 +198,10 @@ def _decode_xwd(data):
 class Game:
     """Xvfb plus one running game; a context manager that ends both."""
 
-    def __init__(self, binary, time_limit=60, shots_dir=None, cwd=None, env=None):
+    def __init__(self, binary, time_limit=60, shots_dir=None, cwd=None, env=None, sanitized=None):
         self.binary = os.path.abspath(binary)
+        # A sanitizer build, told or found from the binary (a launcher script cannot tell).
+        self.sanitized = uses_asan(self.binary) if sanitized is None else sanitized
         self.cwd = cwd or os.path.dirname(self.binary)  # the build folder, where Sounds/ is
         self.extra_env = dict(env or {})                 # for the game process only
         self.time_limit = time_limit
@@ -275,7 +277,7 @@ class Game:
         env = dict(self._env)
         env.update(self.extra_env)
         env.setdefault("ALSOFT_DRIVERS", "null")
-        if uses_asan(self.binary):
+        if self.sanitized:
             _check_leaks_but_the_drivers(env)
         # The game's own messages go to a file: a pipe nobody reads could fill and stall it.
         self._stderr = tempfile.TemporaryFile()

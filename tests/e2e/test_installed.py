@@ -66,7 +66,8 @@ def test(binary):
                        "[wave]\nfile=%s\n" % heard)
         sound = {"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": settings}
 
-        with harness.Game(launcher, time_limit=60, cwd="/", env=sound) as game:
+        with harness.Game(launcher, time_limit=60, cwd="/", env=sound,
+                          sanitized=harness.uses_asan(binary)) as game:
             check(game.window_title() == "Zolga Virade", "window title is %r" % game.window_title())
             check_captions(game.shot())
             game.wait_frames(1.5)  # the opening sound plays on from the first frame
