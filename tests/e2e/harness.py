@@ -166,8 +166,9 @@ def _decode_xwd(data):
 class Game:
     """Xvfb plus one running game; a context manager that ends both."""
 
-    def __init__(self, binary, time_limit=60, shots_dir=None):
+    def __init__(self, binary, time_limit=60, shots_dir=None, env=None):
         self.binary = os.path.abspath(binary)
+        self.game_env = dict(env or {})  # merged into the game's environment only (not Xvfb's, not xdotool's)
         self.time_limit = time_limit
         self.shots_dir = shots_dir or os.environ.get("ZV_E2E_SHOTS")
         self.display = None
@@ -237,7 +238,7 @@ class Game:
             return False
 
     def _start_game(self):
-        env = dict(self._env)
+        env = dict(self._env, **self.game_env)
         env.setdefault("ALSOFT_DRIVERS", "null")
         # In a sanitizer build the leak check at exit reports the GL driver's own buffers
         # (the window's back buffer, never freed before exit, in a driver already unloaded,
