@@ -4,6 +4,7 @@
 #   make test             the same set-up, then every test (unit, sound, real-window)
 #   make test SANITIZE=1  the same in build-sanitize/ with ASan and UBSan
 #   make bench            build and run the benchmarks
+#   make screenshots      retake the README's pictures (docs/) from the game in a real window
 
 SANITIZE ?= 0
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
@@ -20,11 +21,12 @@ endif
 PACKAGES := build-essential cmake pkg-config \
             freeglut3-dev libglu1-mesa-dev libopenal-dev libalut-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
-            xvfb xauth xdotool x11-apps x11-utils imagemagick python3 python3-pil python3-numpy
+            xvfb xauth xdotool x11-apps x11-utils imagemagick python3 python3-pil python3-numpy \
+            libfaketime gifsicle
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build configure run test bench clean
+.PHONY: all deps build configure run test bench screenshots clean
 
 all: build
 
@@ -57,6 +59,9 @@ test: build
 
 bench: build
 	$(BUILD_DIR)/zolga-bench
+
+screenshots: build
+	/usr/bin/python3 tests/e2e/screenshots.py $(BUILD_DIR)/zolga-virade docs
 
 clean:
 	rm -rf build build-sanitize

@@ -21,6 +21,7 @@ from harness import ALIEN_BLUE, CYAN, MAGENTA, WHITE
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1"
 
 FIELD = (52, 548)            # between the boundary lines at 50 and 550
+SEEN = (0, 548)              # aliens are looked for down to the bottom edge: flank aliens climb back from it
 SHIP_ROWS = (53, 86)         # the ship's row above the lower line; its box reaches 82
 FORMATION_FLOOR = 400        # the formation's lowest row is centred at 422
 CELL = 4                     # clusters are found on a grid of 4 x 4 unit cells
@@ -80,12 +81,14 @@ class Sight:
 def _clusters(shot):
     """(x0, y0, x1, y1, colours) of each group of alien-coloured pixels in the field, with
     gaps of up to one grid cell bridged; the box is accurate to a cell."""
-    y0, y1 = FIELD
+    y0, y1 = SEEN
     rows = (y1 - y0) // CELL * CELL
     region = shot.region(0, y0, 800, y0 + rows)
+    red, green, blue = (region[:, :, i] for i in range(3))
+    full_blue = blue == 255  # all three alien colours have it
     grids = {}
     for colour in ALIEN_COLOURS:
-        m = np.all(region == np.array(colour, dtype=np.uint8), axis=2)
+        m = full_blue & (red == colour[0]) & (green == colour[1])
         grids[colour] = m.reshape(rows // CELL, CELL, 800 // CELL, CELL).any(axis=(1, 3))
     lit = grids[MAGENTA] | grids[CYAN] | grids[ALIEN_BLUE]
     left = set(zip(*np.nonzero(lit)))
@@ -245,7 +248,8 @@ class Bot:
     def clear_stage(self, deadline, on_shot=None):
         """Plays until the stage report shows; returns its screenshot. After a game over it
         presses y and plays the new game. Fails when the deadline (time.monotonic()) passes.
-        on_shot(shot, sight), when given, sees every screenshot of play."""
+        on_shot(shot, sight), when given, sees every screenshot of play before the bot acts
+        on it; when it returns true, play stops there and None is returned."""
         try:
             while True:
                 harness.check(time.monotonic() < deadline,
@@ -256,8 +260,8 @@ class Bot:
                     return shot
                 if playing(shot):
                     sight = Sight(shot)
-                    if on_shot:
-                        on_shot(shot, sight)
+                    if on_shot and on_shot(shot, sight):
+                        return None
                     self.turn(sight)
                 elif game_over(shot):
                     self.release()
