@@ -4,13 +4,16 @@ plays it only through keys, like a person at the keyboard.
 Each turn it takes one screenshot and finds the ship (white, on its row above the
 lower line), the aliens and the missiles (clusters of the alien colours in the field)
 and whether its laser is still in flight (a white vertical line in the field). Then it
-steers away from whatever is about to fall on the ship, or else under the nearest
-alien, and fires when the laser is free and an alien is straight above.
+steers away from whatever is about to reach the ship (following each missile's and
+alien's course from the previous screenshot), or else under the formation alien it can
+hit soonest, and fires when the laser is free and an alien is straight above. After a
+game over it presses y and plays on.
 
 The game may run on a slowed clock (slow_clock_env) so that the bot's turn, one
 screenshot and a few key presses, stays short next to the game's own motion.
 """
 
+import glob
 import time
 
 import numpy as np
@@ -18,7 +21,8 @@ import numpy as np
 import harness
 from harness import ALIEN_BLUE, CYAN, MAGENTA, WHITE
 
-FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1"
+# libfaketime's thread-safe build: the game's sound library runs threads of its own.
+FAKETIME_LIBS = glob.glob("/usr/lib/*/faketime/libfaketimeMT.so.1")
 
 FIELD = (52, 548)            # between the boundary lines at 50 and 550
 SEEN = (0, 548)              # aliens are looked for down to the bottom edge: flank aliens climb back from it
@@ -31,6 +35,7 @@ REPORT_YELLOW = (255, 255, 0)
 AIM_SLACK = 10               # the laser hits when within this of an alien's centre (16)
 NUDGE_RANGE = 48             # closer than this, the ship is steered by a timed key press
 STEER_SPEED = 400            # the ship's speed in units per second of the game's clock
+LASER_SPEED = 512            # the laser's climb, units per second of the game's clock
 KEY_LAG = 0.04               # seconds a timed key press lasts beyond its sleep (xdotool's start-up)
 DANGER_HEIGHT = 230          # threats lower than this over the ship are dodged
 MISSILE_REACH = 32           # ... a missile when its centre comes within this of the ship's (8 + 12 + slack)
@@ -46,8 +51,8 @@ def slow_clock_env(rate, start="2026-01-01 00:00:00"):
     """Environment for the game that runs its clock (time of day and the monotonic clock
     the toolkit's elapsed time reads) at rate times real speed, from a fixed start, so the
     random seed the game takes from the time of day is fixed too."""
-    return {"LD_PRELOAD": FAKETIME_LIB, "FAKETIME": "@%s x%s" % (start, rate),
-            "FAKETIME_NO_CACHE": "1"}
+    harness.check(FAKETIME_LIBS, "libfaketime is not installed (Debian package libfaketime)")
+    return {"LD_PRELOAD": FAKETIME_LIBS[0], "FAKETIME": "@%s x%s" % (start, rate)}
 
 
 class Sight:
@@ -55,14 +60,15 @@ class Sight:
 
     def __init__(self, shot):
         self.shot = shot
-        ship = shot.extent(0, SHIP_ROWS[0], 800, SHIP_ROWS[1], WHITE)
-        # A whole ship is 24 units wide; debris or an empty row is no ship to steer.
-        self.ship_x = (ship[0] + ship[2]) / 2 if ship and 18 <= ship[2] - ship[0] <= 26 else None
-        white = shot.mask(0, SHIP_ROWS[1], 800, FIELD[1], WHITE)
-        self.laser = bool(white.sum(axis=0).max() >= 8)
+        self.ship_x = _ship_centre(shot)
+        # The laser is a 32-unit vertical line, from the ship's row up; no column of the
+        # ship's outline holds more than a few pixels.
+        white = shot.mask(0, FIELD[0], 800, FIELD[1], WHITE)
+        self.laser = bool(white.sum(axis=0).max() >= 12)
         self.aliens, self.missiles = [], []
         for x0, y0, x1, y1, colours in _clusters(shot):
-            big = x1 - x0 >= 20 or y1 - y0 >= 20
+            # An alien is 32 units square; a spinning missile's star stays within 24 on the grid.
+            big = x1 - x0 >= 28 or y1 - y0 >= 28
             if big or MAGENTA in colours or CYAN in colours:
                 self.aliens.append(((x0 + x1) / 2, (y0 + y1) / 2, big))
             elif x1 - x0 >= 6:
@@ -71,11 +77,31 @@ class Sight:
     def formation(self):
         return [a for a in self.aliens if a[1] >= FORMATION_FLOOR and a[2]]
 
+    def targets(self):
+        """(x, y) of the aliens worth a shot: those in the formation, or while it is empty,
+        those on attack runs well above the ship."""
+        return [a[:2] for a in self.formation() or [a for a in self.aliens if a[2] and a[1] > 200]]
+
     def threats(self):
         """(x, y, reach) of missiles and aliens low enough to hit the ship soon: the ship
         is in danger when its centre is within reach of theirs."""
         return [(x, y, ALIEN_REACH) for x, y, _ in self.aliens if y < DANGER_HEIGHT + 60] + \
                [(x, y, MISSILE_REACH) for x, y in self.missiles if y < DANGER_HEIGHT]
+
+
+def _ship_centre(shot):
+    """x of the ship's centre, or None when no whole ship is on its row (lost, exploding or
+    gliding in). A laser just fired from a moving ship may stand beside it on the row: the
+    ship is the run of lit columns that is as wide as a ship (24 units)."""
+    lit = np.nonzero(shot.mask(0, SHIP_ROWS[0], 800, SHIP_ROWS[1], WHITE).any(axis=0))[0]
+    runs = []
+    for x in lit:
+        if runs and x - runs[-1][1] <= 2:
+            runs[-1][1] = x
+        else:
+            runs.append([x, x])
+    ships = [(a + b) / 2 for a, b in runs if 18 <= b - a <= 26]
+    return ships[0] if len(ships) == 1 else None
 
 
 def _clusters(shot):
@@ -170,7 +196,7 @@ class Bot:
                 self.nudge(target - x)
             else:
                 self.hold("Left" if target < x else "Right")
-        above = [a for a in sight.aliens if a[2] and abs(a[0] - x) <= AIM_SLACK and a[1] > 180]
+        above = [a for a in sight.targets() if abs(a[0] - x) <= AIM_SLACK]
         if above and not sight.laser:
             self.game.key("space")
             self.shots_fired += 1
@@ -230,19 +256,18 @@ class Bot:
 
     def pick_target(self, sight, x, threats):
         """x of the alien to get under: the one lined up before while it is still there,
-        else the nearest in the formation whose column no low threat covers; any alien
-        when the formation is empty."""
-        pool = sight.formation() or [a for a in sight.aliens if a[2] and a[1] > 200]
-        safe = [a[0] for a in pool if not self.danger(a[0], threats)]
+        else the target that the ship reaches and the laser hits soonest (the laser is the
+        slower of the two), in a column no threat is about to cover."""
+        safe = [a for a in sight.targets() if not self.danger(a[0], threats)]
         if not safe:
             self.target = None
             return None
         if self.target is not None:
-            kept = min(safe, key=lambda ax: abs(ax - self.target))
+            kept = min(safe, key=lambda a: abs(a[0] - self.target))[0]
             if abs(kept - self.target) <= 8:
                 self.target = kept
                 return kept
-        self.target = min(safe, key=lambda ax: abs(ax - x))
+        self.target = min(safe, key=lambda a: abs(a[0] - x) / STEER_SPEED + (a[1] - SHIP_ROWS[1]) / LASER_SPEED)[0]
         return self.target
 
     def clear_stage(self, deadline, on_shot=None):

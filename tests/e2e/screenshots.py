@@ -36,11 +36,11 @@ ANIMATION_COLOURS = 16
 
 
 def fading_debris(shot):
-    """Pixels of an alien hue dimmed towards black: the debris of an explosion fading out
-    (an alien fading back in to the formation looks the same, but only at its place)."""
+    """Pixels of an alien hue in the first half of its fade to black: the debris of a fresh
+    explosion (an alien fading back in to the formation looks the same, but only at its place)."""
     region = shot.region(0, bot.FIELD[0], 800, bot.FIELD[1]).astype(np.int16)
     red, green, blue = region[:, :, 0], region[:, :, 1], region[:, :, 2]
-    dim = (blue > 40) & (blue < 255)
+    dim = (blue >= 128) & (blue < 255)
     fade = 255 - blue
     magenta = dim & (red == blue) & (green == 0)
     cyan = dim & (red == 0) & (green == blue)
@@ -60,7 +60,7 @@ class PlayPicker:
             return
         debris = fading_debris(shot)
         score = min(debris, 150) + 20 * min(len(sight.missiles), 3) + 20 * min(len(attackers), 2)
-        if debris >= 30 and score > self.best_score:
+        if debris >= 20 and score > self.best_score:
             self.best, self.best_score = shot, score
 
 
