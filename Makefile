@@ -22,9 +22,12 @@ PACKAGES := build-essential cmake pkg-config \
             freeglut3-dev libglu1-mesa-dev libopenal-dev libalut-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
             xvfb xauth xdotool x11-apps x11-utils imagemagick python3 python3-pil python3-numpy \
-            libfaketime gifsicle
+            libfaketime
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+# make screenshots: the README's animation is optimised with gifsicle.
+PACKAGES += gifsicle
 
 .PHONY: all deps build configure run test bench screenshots clean
 

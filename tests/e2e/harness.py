@@ -168,7 +168,7 @@ class Game:
 
     def __init__(self, binary, time_limit=60, shots_dir=None, env=None):
         self.binary = os.path.abspath(binary)
-        self.game_env = dict(env or {})  # merged into the game's environment only (not Xvfb's, not xdotool's)
+        self.extra_env = dict(env or {})  # for the game process only
         self.time_limit = time_limit
         self.shots_dir = shots_dir or os.environ.get("ZV_E2E_SHOTS")
         self.display = None
@@ -238,7 +238,8 @@ class Game:
             return False
 
     def _start_game(self):
-        env = dict(self._env, **self.game_env)
+        env = dict(self._env)
+        env.update(self.extra_env)
         env.setdefault("ALSOFT_DRIVERS", "null")
         # In a sanitizer build the leak check at exit reports the GL driver's own buffers
         # (the window's back buffer, never freed before exit, in a driver already unloaded,
