@@ -149,7 +149,10 @@ def playing(shot):
 
 
 def game_over(shot):
-    return not playing(shot) and not report_shown(shot) and shot.lit(150, 395, 650, 470) > 300
+    """The game-over captions, and no alien anywhere: a screenshot taken while the game
+    redraws its window can miss the playing screen's lines."""
+    return (not playing(shot) and not report_shown(shot) and shot.lit(150, 395, 650, 470) > 300
+            and not any(shot.count(0, 0, 800, 600, colour) for colour in ALIEN_COLOURS))
 
 
 class Bot:
