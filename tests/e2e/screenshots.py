@@ -93,20 +93,16 @@ def title_and_stage(binary, folder):
 
 
 def game_over(binary, folder):
-    """A game at the game's own speed, where the bot is no match for the aliens."""
+    """A game at the game's own speed where the ship stays at its place and only fires:
+    it scores now and then, and the aliens soon end the game."""
     with harness.Game(binary, time_limit=400) as game:
         game.key("Return")
         game.wait_for(bot.playing, 10, "the playing screen")
-        player = bot.Bot(game)
         deadline = time.monotonic() + 360
-        while True:
+        while not bot.game_over(game.shot()):
             harness.check(time.monotonic() < deadline, "no game over within 360 s")
-            shot = game.shot()
-            if bot.game_over(shot):
-                break
-            if bot.playing(shot):
-                player.turn(bot.Sight(shot))
-        player.release()
+            game.key("space")
+            time.sleep(0.3)
         game.wait_for(lambda s: s.count(0, 398, 800, 467, TITLE_BLUE) > 300, 10, "\"GAME OVER\" at full colour")
         time.sleep(0.5)
         save(game.shot(), folder, "game_over.png")
