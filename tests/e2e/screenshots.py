@@ -31,6 +31,7 @@ from harness import ORANGE, TITLE_BLUE  # noqa: E402
 CLOCK_RATE = 0.25            # while clearing the stage
 ANIMATION_RATE = 0.2         # while filming: about 30 frames per second of the game's clock
 ANIMATION_FRAMES = 110
+FRAME_STEP = 0.05            # at least this much of the game's clock between frames (browsers slow shorter delays)
 ANIMATION_SCALE = 2          # the animation is 400 x 300
 ANIMATION_COLOURS = 16
 
@@ -118,7 +119,9 @@ def animation(binary, folder):
         frames = []
 
         def film(shot, sight):
-            # From the first attack run on, every screenshot of play is a frame.
+            # From the first attack run on, a frame every FRAME_STEP of the game's clock.
+            if frames and (shot.taken_at - frames[-1].taken_at) * ANIMATION_RATE < FRAME_STEP:
+                return False
             if frames or any(a[2] and a[1] < bot.FORMATION_FLOOR for a in sight.aliens):
                 frames.append(shot)
             return len(frames) >= ANIMATION_FRAMES
