@@ -8,6 +8,7 @@
 #   make uninstall        remove what make install wrote (same PREFIX and DESTDIR)
 #   make deb              build the Debian package dist/zolga-virade_<version>-1_<arch>.deb
 #   make deb-check        build the package and check it with lintian
+#   make screenshots      retake the README's pictures (docs/) from the game in a real window
 
 SANITIZE ?= 0
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
@@ -27,11 +28,12 @@ PACKAGES := build-essential cmake pkg-config \
             libgtest-dev libgmock-dev libbenchmark-dev \
             xvfb xauth xdotool x11-apps x11-utils imagemagick python3 python3-pil python3-numpy \
             libfaketime \
-            librsvg2-bin debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
+            librsvg2-bin debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db \
+            gifsicle
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build configure run test bench clean install uninstall deb deb-check
+.PHONY: all deps build configure run test bench screenshots clean install uninstall deb deb-check
 
 all: build
 
@@ -87,6 +89,9 @@ deb: deps
 
 deb-check: deb
 	lintian --fail-on error,warning --display-info --info dist/$(DEB_NAME).deb
+
+screenshots: build
+	/usr/bin/python3 tests/e2e/screenshots.py $(BUILD_DIR)/zolga-virade docs
 
 clean:
 	rm -rf build build-sanitize dist obj-*
