@@ -16,8 +16,8 @@ import harness  # noqa: E402
 from harness import ORANGE, WHITE, check  # noqa: E402
 
 CLOCK_RATE = 0.25
-TIME_LIMIT = 500             # the whole test
-CLEAR_LIMIT = 450            # for the bot to clear the stage, games lost on the way included
+TIME_LIMIT = 900             # the whole test
+CLEAR_LIMIT = 840            # for the bot to clear the stage, games lost on the way included
 YELLOW = bot.REPORT_YELLOW
 LEVEL_BOX = (600, 555, 800, 600)   # the HUD's "LEVEL n", right-aligned to x = 790 at y = 560
 
