@@ -117,20 +117,8 @@ def _clusters(shot):
         m = full_blue & (red == colour[0]) & (green == colour[1])
         grids[colour] = m.reshape(rows // CELL, CELL, 800 // CELL, CELL).any(axis=(1, 3))
     lit = grids[MAGENTA] | grids[CYAN] | grids[ALIEN_BLUE]
-    left = set(zip(*np.nonzero(lit)))
     found = []
-    while left:
-        stack = [left.pop()]
-        cells = []
-        while stack:
-            r, c = stack.pop()
-            cells.append((r, c))
-            for dr in (-2, -1, 0, 1, 2):
-                for dc in (-2, -1, 0, 1, 2):
-                    n = (r + dr, c + dc)
-                    if n in left:
-                        left.remove(n)
-                        stack.append(n)
+    for cells in harness.groups(zip(*np.nonzero(lit)), gap=2):
         rs = [r for r, _ in cells]
         cs = [c for _, c in cells]
         colours = {colour for colour, g in grids.items() if any(g[r, c] for r, c in cells)}

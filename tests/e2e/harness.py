@@ -171,6 +171,27 @@ class Shot:
         Image.fromarray(self.pixels).save(path)
 
 
+def groups(points, gap=2):
+    """The points split into groups that are joined by steps of up to gap in x and in y
+    (gap 2 bridges one missing point); each group a list of its members."""
+    left = set(points)
+    found = []
+    while left:
+        stack = [left.pop()]
+        members = []
+        while stack:
+            x, y = stack.pop()
+            members.append((x, y))
+            for dx in range(-gap, gap + 1):
+                for dy in range(-gap, gap + 1):
+                    near = (x + dx, y + dy)
+                    if near in left:
+                        left.remove(near)
+                        stack.append(near)
+        found.append(members)
+    return found
+
+
 def _decode_xwd(data):
     """RGB pixels of an xwd dump of a 24-bit TrueColor screen, stored in 3 or 4 bytes a pixel."""
     header = struct.unpack(">25I", data[:100])

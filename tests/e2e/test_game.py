@@ -60,19 +60,8 @@ def find_formation(shot):
 
 def clusters(points, gap=2):
     """Groups of points closer than gap + 1 to each other: (x0, y0, x1, y1, size) each."""
-    left = set(points)
     found = []
-    while left:
-        stack = [left.pop()]
-        members = []
-        while stack:
-            x, y = stack.pop()
-            members.append((x, y))
-            near = [(x + dx, y + dy) for dx in range(-gap, gap + 1) for dy in range(-gap, gap + 1)]
-            for p in near:
-                if p in left:
-                    left.remove(p)
-                    stack.append(p)
+    for members in harness.groups(points, gap):
         xs = [p[0] for p in members]
         ys = [p[1] for p in members]
         found.append((min(xs), min(ys), max(xs), max(ys), len(members)))
