@@ -2,6 +2,7 @@
 #include "shell/Shell.h"
 
 #include "session/GameSession.h"
+#include "shell/Platform.h"
 #include "shell/ScreenList.h"
 #include "shell/ScreenState.h"
 #include "sound/SoundBank.h"
@@ -9,8 +10,6 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <GL/glut.h>
-
-#include <cstdlib>
 
 namespace {
 
@@ -27,9 +26,9 @@ void startGame() {
     session.newGame();
 }
 
-[[noreturn]] void quit() {
+void quit() {
     clearScreenList();
-    std::exit(0);
+    platform::quit();
 }
 
 }  // namespace
@@ -63,7 +62,10 @@ void onReshape(int width, int height) {
 void onIdle() { glutPostRedisplay(); }
 
 void onKeyboard(unsigned char key, int, int) {
-    if (key == 'q') quit();
+    if (key == 'q') {
+        quit();
+        return;
+    }
     switch (screenState) {
         case ScreenState::Title:
             if (key == kEnter) startGame();

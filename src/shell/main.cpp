@@ -1,4 +1,5 @@
 // Zolga Virade: opens the window, starts the sounds and hands control to GLUT.
+#include "shell/Platform.h"
 #include "shell/ScreenList.h"
 #include "shell/Shell.h"
 #include "sound/SoundBank.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     glutSpecialFunc(onSpecialDown);
     glutSpecialUpFunc(onSpecialUp);
 
+    platform::prepareSounds();
     soundBank.loadAll(&argc, argv);
     soundBank.play(SoundId::Opening, false);
     buildTitleScreen();

@@ -1,0 +1,26 @@
+// What differs between the desktop game and the browser page, and nothing else.
+// Each target has one source file that defines these (PlatformDesktop.cpp for the
+// desktop, PlatformWeb.cpp for the page); the build picks one. The frame path, the
+// actors and the session never ask which target they run on.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Makes the twelve sound files readable under "Sounds/" before the bank loads them.
+// The desktop's were written at build time and lie beside the game: nothing to do.
+void prepareSounds();
+
+// Ends the game for the player, after the shell has cleared its captions. The desktop
+// program exits with status 0 and does not return.
+void quit();
+
+// The best final score kept between runs; 0 when none is kept.
+std::uint32_t keptHighScore();
+
+// Keeps `score` when it beats the kept one (read again at this moment, so two games
+// ending together keep the higher); true when `score` is now the kept one.
+bool keepHighScore(std::uint32_t score);
+
+}  // namespace platform
