@@ -27,9 +27,9 @@ constexpr Caption kTitleCaptions[] = {
 constexpr float kCreditX = 25, kCreditY = 10, kCreditScale = 0.75f;
 constexpr char kCreditText[] = "2026 ZOLGA VIRADE DEVELOPERS";
 
-// The kept high score on the title, in the free band between the story lines (down to
-// y 300) and the prompt (from y 221); "NEW HIGH SCORE" under the final score (y 350) and
-// above the prompt to play again (from y 221). Green, as the final score.
+// The kept high score on the title, in the free band between the story's last line (from
+// y 300 up) and the prompt (up to y 221); "NEW HIGH SCORE" between the final score (from
+// y 350 up) and the prompt to play again (up to y 221). Green, as the final score.
 constexpr float kHighScoreY = 250;
 constexpr float kNewHighScoreY = 290;
 

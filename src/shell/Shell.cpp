@@ -100,5 +100,3 @@ void setFullScreen(bool on) {
     fullScreen = on;
     platform::setFullScreen(on);
 }
-
-bool isFullScreen() { return fullScreen; }

@@ -13,4 +13,3 @@ void onSpecialUp(int key, int x, int y);
 void onWindowHidden();
 // Full screen on or off (F11 switches); the window comes back at its former size and place.
 void setFullScreen(bool on);
-bool isFullScreen();
