@@ -57,6 +57,7 @@ void GameSession::newGame() {
     topY = static_cast<std::uint32_t>(height - kTopMargin);
 
     score = 0;
+    scoreWrapped = false;
     level = 1;
     shotsFired = 0;
     enemiesDestroyed = 0;

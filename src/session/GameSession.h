@@ -92,7 +92,12 @@ public:
     // Builds the six-line report, pays the accuracy bonus and waits for Enter.
     void showStageReport();
 
+    // Adds points to the score; a sum past the counter's range wraps as it always has,
+    // and is remembered so that a wrapped score is never kept as the high score.
+    void addScore(std::uint32_t points);
+
     std::uint32_t score = 0;
+    bool scoreWrapped = false;  // the score passed 4294967295 in this game
     std::uint32_t nextBonusScore = 0;
     std::uint32_t shotsFired = 0;
     std::uint32_t enemiesDestroyed = 0;

@@ -83,7 +83,7 @@ void GameSession::showStageReport() {
     reportLabels.push_back(reportLine(text, 330.0f));
     reportLabels.push_back(centredLabel("PRESS ENTER TO CONTINUE", 270.0f, 255, 128, 0));
 
-    score += bonus;
+    addScore(bonus);
     stageReportShown = true;
     updateScoreLabel();
     soundBank.play(SoundId::EndOfStage, false);

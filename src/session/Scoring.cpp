@@ -5,12 +5,18 @@
 #include "actors/AlienMissile.h"
 #include "actors/PlayerShip.h"
 
+void GameSession::addScore(std::uint32_t points) {
+    const std::uint32_t before = score;
+    score += points;
+    if (score < before) scoreWrapped = true;
+}
+
 bool GameSession::hitAlien(const Actor& actor, bool scoring) {
     for (const auto& alien : aliens) {
         if (alien->exploding || !actor.overlaps(*alien)) continue;
         if (scoring) {
             // Read before hit(), which ends an attack run: a run's points count.
-            score += static_cast<std::uint16_t>(alien->scoreValue());
+            addScore(static_cast<std::uint16_t>(alien->scoreValue()));
             enemiesDestroyed += 1;
             updateScoreLabel();
         }

@@ -4,6 +4,8 @@
 // actors and the session never ask which target they run on.
 #pragma once
 
+#include "shell/Gamepad.h"
+
 #include <cstdint>
 
 namespace platform {
@@ -22,5 +24,16 @@ std::uint32_t keptHighScore();
 // Keeps `score` when it beats the kept one (read again at this moment, so two games
 // ending together keep the higher); true when `score` is now the kept one.
 bool keepHighScore(std::uint32_t score);
+
+// Calls `hidden` each time the window is minimised or fully covered (the desktop hears
+// it from the toolkit's window-status callback).
+void watchWindowHidden(void (*hidden)());
+
+// Calls `read` with each reading of a connected gamepad, in the standard layout (the
+// desktop polls the toolkit's joystick).
+void watchGamepad(void (*read)(const PadState&));
+
+// Full screen on, or off again with the window back at its former size and place.
+void setFullScreen(bool on);
 
 }  // namespace platform

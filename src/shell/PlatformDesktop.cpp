@@ -1,16 +1,102 @@
-// The desktop's side of the platform seam: sounds from disk, quitting exits.
+// The desktop's side of the platform seam: sounds from disk, quitting exits, the high
+// score in the player's data folder, and the toolkit calls a browser's GLUT lacks.
 #include "shell/Platform.h"
 
+#include "shell/HighScoreFile.h"
+
+#include <GL/freeglut.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace platform {
+namespace {
+
+// The store for the data folder the environment names now (read again on each use, so a
+// test can point XDG_DATA_HOME elsewhere); null without a home folder.
+HighScoreFile* highScoreFile() {
+    static std::unique_ptr<HighScoreFile> file;
+    static bool saidNoHome = false;
+    const std::string folder = highScoreFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    if (folder.empty()) {
+        if (!saidNoHome) std::fprintf(stderr, "zolga-virade: no home folder: the high score is not kept\n");
+        saidNoHome = true;
+        file.reset();
+    } else if (!file || file->folder() != folder) {
+        file = std::make_unique<HighScoreFile>(folder);
+    }
+    return file.get();
+}
+
+void (*windowHidden)() = nullptr;
+
+void onWindowStatus(int status) {
+    if ((status == GLUT_HIDDEN || status == GLUT_FULLY_COVERED) && windowHidden) windowHidden();
+}
+
+void (*gamepadRead)(const PadState&) = nullptr;
+
+// freeglut's joystick on Linux reports the joystick driver's button numbers and the
+// first three axes scaled to -1000..1000. The Linux gamepad drivers number A (cross) 0,
+// B (circle) 1 and Start 7 (the Xbox layout most pads follow); a d-pad comes as axes
+// beyond the third, which freeglut does not pass on, so the left stick steers.
+constexpr unsigned kJoystickSouth = 1u << 0, kJoystickEast = 1u << 1, kJoystickStart = 1u << 7;
+constexpr float kJoystickRange = 1000.0f;
+constexpr int kJoystickPollMs = 16;
+
+void onJoystick(unsigned buttons, int x, int y, int) {
+    if (!gamepadRead) return;
+    PadState pad;
+    if (buttons & kJoystickSouth) pad.buttons |= PadSouth;
+    if (buttons & kJoystickEast) pad.buttons |= PadEast;
+    if (buttons & kJoystickStart) pad.buttons |= PadStart;
+    pad.stickX = static_cast<float>(x) / kJoystickRange;
+    pad.stickY = static_cast<float>(y) / kJoystickRange;
+    gamepadRead(pad);
+}
+
+struct WindowPlace {
+    int x = 0, y = 0, width = 800, height = 600;
+};
+WindowPlace windowed;
+
+}  // namespace
 
 void prepareSounds() {}
 
 void quit() { std::exit(0); }
 
-std::uint32_t keptHighScore() { return 0; }
+std::uint32_t keptHighScore() {
+    HighScoreFile* file = highScoreFile();
+    return file ? file->read() : 0;
+}
 
-bool keepHighScore(std::uint32_t) { return false; }
+bool keepHighScore(std::uint32_t score) {
+    HighScoreFile* file = highScoreFile();
+    return file && file->keep(score);
+}
+
+void watchWindowHidden(void (*hidden)()) {
+    windowHidden = hidden;
+    glutWindowStatusFunc(onWindowStatus);
+}
+
+void watchGamepad(void (*read)(const PadState&)) {
+    gamepadRead = read;
+    glutJoystickFunc(onJoystick, kJoystickPollMs);
+}
+
+void setFullScreen(bool on) {
+    if (on) {
+        windowed = {glutGet(GLUT_WINDOW_X), glutGet(GLUT_WINDOW_Y), glutGet(GLUT_WINDOW_WIDTH),
+                    glutGet(GLUT_WINDOW_HEIGHT)};
+        glutFullScreen();
+    } else {
+        glutLeaveFullScreen();
+        glutReshapeWindow(windowed.width, windowed.height);
+        glutPositionWindow(windowed.x, windowed.y);
+    }
+}
 
 }  // namespace platform

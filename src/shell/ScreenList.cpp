@@ -27,6 +27,12 @@ constexpr Caption kTitleCaptions[] = {
 constexpr float kCreditX = 25, kCreditY = 10, kCreditScale = 0.75f;
 constexpr char kCreditText[] = "2026 ZOLGA VIRADE DEVELOPERS";
 
+// The kept high score on the title, in the free band between the story's last line (from
+// y 300 up) and the prompt (up to y 221); "NEW HIGH SCORE" between the final score (from
+// y 350 up) and the prompt to play again (up to y 221). Green, as the final score.
+constexpr float kHighScoreY = 250;
+constexpr float kNewHighScoreY = 290;
+
 constexpr float kGameOverFade = 0.15f;  // colour units per millisecond
 
 // A label centred on x = 400, appended to the screen list.
@@ -51,7 +57,7 @@ float centredX(int width, float scale) {
 
 void clearScreenList() { clearOwned(screenList.labels); }
 
-void buildTitleScreen() {
+void buildTitleScreen(std::uint32_t highScore) {
     clearScreenList();
     for (const Caption& c : kTitleCaptions) appendCentred(c);
     auto& list = screenList.labels;
@@ -60,9 +66,14 @@ void buildTitleScreen() {
     list.push_back(std::make_unique<TextLabel>("O", 4, 8, 0.9f, 255, 255, 255));
     list.push_back(std::make_unique<TextLabel>("C", 8.4f, 15.15f, 0.35f, 255, 255, 255));
     list.push_back(std::make_unique<TextLabel>(kCreditText, kCreditX, kCreditY, kCreditScale, 255, 255, 255));
+    if (highScore > 0) {
+        char text[32];
+        std::snprintf(text, sizeof text, "HIGH SCORE %u", static_cast<unsigned>(highScore));
+        appendCentred({text, 0.75f, kHighScoreY, 0, 255, 0});
+    }
 }
 
-void buildGameOverScreen() {
+void buildGameOverScreen(bool newHighScore) {
     clearScreenList();
     char finalScore[50];
     std::snprintf(finalScore, sizeof finalScore, "FINAL SCORE: %u", static_cast<unsigned>(session.score));
@@ -72,6 +83,7 @@ void buildGameOverScreen() {
         {"PLAY AGAIN Y/N", 0.75f, 200, 255, 128, 0},
     };
     for (const Caption& c : captions) appendCentred(c).fadeIn(kGameOverFade);
+    if (newHighScore) appendCentred({"NEW HIGH SCORE", 0.75f, kNewHighScoreY, 0, 255, 0}).fadeIn(kGameOverFade);
 }
 
 void drawCaptions() {

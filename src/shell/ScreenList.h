@@ -3,6 +3,7 @@
 
 #include "text/TextLabel.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -19,10 +20,12 @@ struct ScreenList {
 
 extern ScreenList screenList;
 
-// Empties the list, then appends the eight title captions.
-void buildTitleScreen();
-// Empties the list, then appends the three game-over captions, fading in, with the session's score.
-void buildGameOverScreen();
+// Empties the list, then appends the eight title captions, and "HIGH SCORE n" below the
+// story lines when a high score is kept (not 0).
+void buildTitleScreen(std::uint32_t highScore = 0);
+// Empties the list, then appends the three game-over captions, fading in, with the session's
+// score, and "NEW HIGH SCORE" under the score when this game's score was just kept.
+void buildGameOverScreen(bool newHighScore = false);
 // Deletes every caption, last to first, and empties the list.
 void clearScreenList();
 // Draws every caption in list order (no clear, no swap).

@@ -26,6 +26,8 @@ void startGame() {
     session.newGame();
 }
 
+bool fullScreen = false;
+
 void quit() {
     clearScreenList();
     platform::quit();
@@ -42,7 +44,9 @@ void onDisplay() {
         case ScreenState::Playing:
             if (!session.runFrame()) {
                 screenState = ScreenState::GameOver;
-                buildGameOverScreen();
+                // A score that ran past the counter's range is never kept wrapped.
+                const bool newHighScore = !session.scoreWrapped && platform::keepHighScore(session.score);
+                buildGameOverScreen(newHighScore);
                 soundBank.play(SoundId::GameOver, false);
             }
             break;
@@ -80,6 +84,19 @@ void onKeyboard(unsigned char key, int, int) {
     }
 }
 
-void onSpecialDown(int key, int, int) { session.setArrowKey(key, false); }
+void onSpecialDown(int key, int, int) {
+    if (key == GLUT_KEY_F11) setFullScreen(!fullScreen);
+    session.setArrowKey(key, false);
+}
 
 void onSpecialUp(int key, int, int) { session.setArrowKey(key, true); }
+
+void onWindowHidden() {
+    if (screenState == ScreenState::Playing) session.paused = true;
+}
+
+void setFullScreen(bool on) {
+    if (on == fullScreen) return;
+    fullScreen = on;
+    platform::setFullScreen(on);
+}

@@ -1,4 +1,6 @@
-// Zolga Virade: opens the window, starts the sounds and hands control to GLUT.
+// Zolga Virade: reads its options, opens the window, starts the sounds and hands control to GLUT.
+#include "shell/CommandLine.h"
+#include "shell/Gamepad.h"
 #include "shell/Platform.h"
 #include "shell/ScreenList.h"
 #include "shell/Shell.h"
@@ -6,10 +8,31 @@
 
 #include <GL/glut.h>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+    CommandLine options = parseCommandLine(argc, argv);
+    switch (options.action) {
+        case CommandLine::Action::Help:
+            std::fputs(usageText(), stdout);
+            return 0;
+        case CommandLine::Action::Version:
+            std::fputs(versionText(), stdout);
+            return 0;
+        case CommandLine::Action::Error:
+            std::fputs(options.error.c_str(), stderr);
+            return 2;
+        case CommandLine::Action::Play:
+            break;
+    }
+    int toolkitArgc = static_cast<int>(options.toolkitArgs.size());
+    options.toolkitArgs.push_back(nullptr);
+    char** toolkitArgv = options.toolkitArgs.data();
+
+    // The size comes first so that the toolkit's -geometry overrides it.
     glutInitWindowSize(800, 600);
+    glutInit(&toolkitArgc, toolkitArgv);
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow("Zolga Virade");
 
     glutDisplayFunc(onDisplay);
@@ -18,11 +41,16 @@ int main(int argc, char** argv) {
     glutKeyboardFunc(onKeyboard);
     glutSpecialFunc(onSpecialDown);
     glutSpecialUpFunc(onSpecialUp);
+    platform::watchWindowHidden(onWindowHidden);
+    platform::watchGamepad(onPad);
+    if (options.fullScreen) setFullScreen(true);
 
-    platform::prepareSounds();
-    soundBank.loadAll(&argc, argv);
-    soundBank.play(SoundId::Opening, false);
-    buildTitleScreen();
+    if (options.sound) {
+        platform::prepareSounds();
+        soundBank.loadAll(&toolkitArgc, toolkitArgv);
+        soundBank.play(SoundId::Opening, false);
+    }
+    buildTitleScreen(platform::keptHighScore());
 
     glutMainLoop();
     return 0;

@@ -219,12 +219,19 @@ def _decode_xwd(data):
 class Game:
     """Xvfb plus one running game; a context manager that ends both."""
 
-    def __init__(self, binary, time_limit=60, shots_dir=None, cwd=None, env=None, sanitized=None):
+    def __init__(self, binary, time_limit=60, shots_dir=None, cwd=None, env=None, sanitized=None, args=()):
         self.binary = os.path.abspath(binary)
         # A sanitizer build, told or found from the binary (a launcher script cannot tell).
         self.sanitized = uses_asan(self.binary) if sanitized is None else sanitized
         self.cwd = cwd or os.path.dirname(self.binary)  # the build folder, where Sounds/ is
         self.extra_env = dict(env or {})                 # for the game process only
+        self.args = list(args)                           # the game's command-line arguments
+        # The game keeps its high score under XDG_DATA_HOME: unless the test names one, each
+        # game gets a fresh scratch folder, never the player's own.
+        self._data_home = None
+        if "XDG_DATA_HOME" not in self.extra_env:
+            self._data_home = tempfile.TemporaryDirectory(prefix="zv-data-home-")
+            self.extra_env["XDG_DATA_HOME"] = self._data_home.name
         self.time_limit = time_limit
         self.shots_dir = shots_dir or os.environ.get("ZV_E2E_SHOTS")
         self.display = None
@@ -264,6 +271,9 @@ class Game:
             _end_process(self.proc)
         if self.xvfb is not None:
             _end_process(self.xvfb)
+        if self._data_home is not None:
+            self._data_home.cleanup()
+            self._data_home = None
 
     def _start_xvfb(self):
         for number in range(FIRST_DISPLAY, LAST_DISPLAY):
@@ -303,7 +313,7 @@ class Game:
         # The game's own messages go to a file: a pipe nobody reads could fill and stall it.
         self._stderr = tempfile.TemporaryFile()
         self.started_at = time.monotonic()  # the game's clock starts a little after this
-        self.proc = _spawn([self.binary], cwd=self.cwd, env=env,
+        self.proc = _spawn([self.binary] + self.args, cwd=self.cwd, env=env,
                            stdout=subprocess.DEVNULL, stderr=self._stderr)
         deadline = time.monotonic() + 20
         while True:
@@ -317,12 +327,17 @@ class Game:
             time.sleep(0.1)
         # With no window manager the toolkit leaves the window at (-1, -1), its top row and
         # left column off the screen: bring it to the corner so every pixel can be seen.
-        self._xdotool("windowmove", "--sync", self.window, "0", "0")
+        # A test that places the window itself (-geometry, full screen) keeps its place.
+        if not self.keeps_place():
+            self._xdotool("windowmove", "--sync", self.window, "0", "0")
         self._xdotool("windowfocus", "--sync", self.window)
         self.geometry = self._window_geometry()
-        check(self.geometry[0] >= 0 and self.geometry[1] >= 0,
+        check(self.keeps_place() or (self.geometry[0] >= 0 and self.geometry[1] >= 0),
               "the game window is not fully on the screen: %s" % (self.geometry,))
         self.wait_frames()
+
+    def keeps_place(self):
+        return any(a in ("-geometry", "-f", "--fullscreen") for a in self.args)
 
     def _xdotool(self, *args, timeout=10, what=None):
         try:
@@ -356,6 +371,15 @@ class Game:
     def window_size(self):
         self.geometry = self._window_geometry()
         return self.geometry[2], self.geometry[3]
+
+    def hide(self):
+        """Takes the window off the screen as minimising does (with no window manager under
+        Xvfb, xdotool's windowminimize has nobody to ask: an unmap is what a minimise does)."""
+        self._xdotool("windowunmap", "--sync", self.window)
+
+    def show(self):
+        self._xdotool("windowmap", "--sync", self.window)
+        self._xdotool("windowfocus", "--sync", self.window)
 
     # --- input
 

@@ -2,7 +2,7 @@
 #include "FakeGL.h"
 
 #include <GL/glu.h>
-#include <GL/glut.h>
+#include <GL/freeglut.h>
 
 #include <algorithm>
 #include <array>
@@ -44,6 +44,12 @@ struct World {
     std::vector<std::string> calls;
     Projection projection;
     bool recording = true;
+    int x = 0, y = 0;
+    bool fullScreen = false;
+    int screenWidth = 1024, screenHeight = 768;
+    void (*windowStatus)(int) = nullptr;
+    void (*joystick)(unsigned, int, int, int) = nullptr;
+    int joystickPoll = -1;
 };
 
 World& world() {
@@ -76,6 +82,26 @@ void setWindowSize(int width, int height) {
     world().width = width;
     world().height = height;
 }
+
+void setWindowPosition(int x, int y) {
+    world().x = x;
+    world().y = y;
+}
+int windowX() { return world().x; }
+int windowY() { return world().y; }
+bool fullScreen() { return world().fullScreen; }
+void setScreenSize(int width, int height) {
+    world().screenWidth = width;
+    world().screenHeight = height;
+}
+
+void windowStatus(int status) {
+    if (world().windowStatus) world().windowStatus(status);
+}
+void joystick(unsigned buttons, int x, int y, int z) {
+    if (world().joystick) world().joystick(buttons, x, y, z);
+}
+int joystickPollInterval() { return world().joystickPoll; }
 
 void setRecording(bool on) { world().recording = on; }
 
@@ -236,11 +262,56 @@ int glutGet(GLenum what) {
         case GLUT_ELAPSED_TIME: return world().time;
         case GLUT_WINDOW_WIDTH: return world().width;
         case GLUT_WINDOW_HEIGHT: return world().height;
+        case GLUT_WINDOW_X: return world().x;
+        case GLUT_WINDOW_Y: return world().y;
+        case GLUT_SCREEN_WIDTH: return world().screenWidth;
+        case GLUT_SCREEN_HEIGHT: return world().screenHeight;
         default: return 0;
     }
 }
 
 void glutSwapBuffers(void) { fakegl::log("glutSwapBuffers"); }
 void glutPostRedisplay(void) { fakegl::log("glutPostRedisplay"); }
+
+void glutWindowStatusFunc(void (*callback)(int)) {
+    fakegl::log("glutWindowStatusFunc");
+    world().windowStatus = callback;
+}
+
+void glutJoystickFunc(void (*callback)(unsigned, int, int, int), int pollInterval) {
+    fakegl::log("glutJoystickFunc");
+    world().joystick = callback;
+    world().joystickPoll = pollInterval;
+}
+
+void glutFullScreen(void) {
+    fakegl::log("glutFullScreen");
+    auto& w = world();
+    w.fullScreen = true;
+    w.x = w.y = 0;
+    w.width = w.screenWidth;
+    w.height = w.screenHeight;
+}
+
+void glutLeaveFullScreen(void) {
+    fakegl::log("glutLeaveFullScreen");
+    world().fullScreen = false;
+}
+
+void glutReshapeWindow(int width, int height) {
+    fakegl::log("glutReshapeWindow");
+    auto& w = world();
+    w.fullScreen = false;
+    w.width = width;
+    w.height = height;
+}
+
+void glutPositionWindow(int x, int y) {
+    fakegl::log("glutPositionWindow");
+    auto& w = world();
+    w.fullScreen = false;
+    w.x = x;
+    w.y = y;
+}
 
 }  // extern "C"

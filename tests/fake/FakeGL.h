@@ -39,6 +39,20 @@ void advance(int ms);  // wraps past the largest int to the smallest, as the too
 int time();
 void setWindowSize(int width, int height);
 
+// The window's place and the screen size (GLUT_WINDOW_X/Y, GLUT_SCREEN_WIDTH/HEIGHT); the
+// window takes the screen's size in glutFullScreen and leaves it in glutReshapeWindow.
+void setWindowPosition(int x, int y);
+int windowX();
+int windowY();
+bool fullScreen();
+void setScreenSize(int width, int height);
+
+// Calls what the game registered with glutWindowStatusFunc / glutJoystickFunc (nothing
+// when it registered nothing).
+void windowStatus(int status);
+void joystick(unsigned buttons, int x, int y, int z);
+int joystickPollInterval();  // as registered; -1 before glutJoystickFunc
+
 // Forgets what was drawn but keeps the clock, the window and the matrices.
 void clearLog();
 

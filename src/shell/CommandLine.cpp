@@ -1,0 +1,95 @@
+// The command line in the GNU style: --help, --version, --fullscreen and --no-sound are
+// ours; the X options of the toolkit pass through to glutInit untouched.
+#include "shell/CommandLine.h"
+
+#include <cstring>
+
+#ifndef ZV_VERSION
+#error "ZV_VERSION (the project's version) must be defined by the build"
+#endif
+
+namespace {
+
+// freeglut's own options; the first two take the next argument as their value.
+constexpr const char* kToolkitWithValue[] = {"-display", "-geometry"};
+constexpr const char* kToolkitFlags[] = {"-iconic", "-sync", "-direct", "-indirect", "-gldebug"};
+
+template <std::size_t N>
+bool isOneOf(const char* arg, const char* const (&names)[N]) {
+    for (const char* name : names)
+        if (std::strcmp(arg, name) == 0) return true;
+    return false;
+}
+
+bool is(const char* arg, const char* shortName, const char* longName) {
+    return (shortName && std::strcmp(arg, shortName) == 0) || std::strcmp(arg, longName) == 0;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, char** argv) {
+    CommandLine line;
+    if (argc > 0) line.toolkitArgs.push_back(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        char* arg = argv[i];
+        if (is(arg, "-h", "--help")) {
+            line.action = CommandLine::Action::Help;
+            return line;
+        }
+        if (is(arg, "-V", "--version")) {
+            line.action = CommandLine::Action::Version;
+            return line;
+        }
+        if (is(arg, "-f", "--fullscreen")) {
+            line.fullScreen = true;
+        } else if (is(arg, nullptr, "--no-sound")) {
+            line.sound = false;
+        } else if (isOneOf(arg, kToolkitFlags)) {
+            line.toolkitArgs.push_back(arg);
+        } else if (isOneOf(arg, kToolkitWithValue) && i + 1 < argc) {
+            line.toolkitArgs.push_back(arg);
+            line.toolkitArgs.push_back(argv[++i]);
+        } else {
+            line.action = CommandLine::Action::Error;
+            line.error = std::string("zolga-virade: ") +
+                         (isOneOf(arg, kToolkitWithValue) ? "option '" + std::string(arg) + "' needs a value"
+                                                          : "unknown option '" + std::string(arg) + "'") +
+                         "\nTry 'zolga-virade --help'.\n";
+            return line;
+        }
+    }
+    return line;
+}
+
+const char* usageText() {
+    return "Usage: zolga-virade [OPTION]... [TOOLKIT-OPTION]...\n"
+           "An arcade shooter drawn in coloured vector lines.\n"
+           "\n"
+           "Options:\n"
+           "  -f, --fullscreen     start full screen (F11 switches back and forth)\n"
+           "      --no-sound       play silently, without opening the audio device\n"
+           "  -h, --help           print this help and exit\n"
+           "  -V, --version        print the version and exit\n"
+           "\n"
+           "Toolkit options, handed to GLUT:\n"
+           "  -display NAME        the X display to open\n"
+           "  -geometry WxH+X+Y    the window's size and place\n"
+           "  -iconic, -sync, -direct, -indirect, -gldebug\n"
+           "\n"
+           "Keys:\n"
+           "  Enter                start a game; next stage after the stage report\n"
+           "  Left, Right          steer\n"
+           "  Space                fire\n"
+           "  p                    pause and resume\n"
+           "  m                    music off and on\n"
+           "  y / n                at game over: play again / quit\n"
+           "  F11                  full screen and back\n"
+           "  q                    quit\n"
+           "A gamepad steers with its d-pad or left stick, fires with its south button\n"
+           "(A, cross), pauses with Start and answers 'n' with its east button (B, circle).\n"
+           "\n"
+           "The high score is kept in $XDG_DATA_HOME/zolga-virade/high-score\n"
+           "(~/.local/share/zolga-virade/high-score when XDG_DATA_HOME is unset).\n";
+}
+
+const char* versionText() { return "zolga-virade " ZV_VERSION "\n"; }

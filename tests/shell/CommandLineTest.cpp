@@ -1,0 +1,83 @@
+#include "shell/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Action = CommandLine::Action;
+
+CommandLine parse(std::vector<std::string> args) {
+    static std::vector<std::string> kept;  // argv's strings outlive the parse, as in main
+    kept = std::move(args);
+    kept.insert(kept.begin(), "zolga-virade");
+    std::vector<char*> argv;
+    for (std::string& a : kept) argv.push_back(a.data());
+    return parseCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+std::vector<std::string> toolkitArgs(const CommandLine& line) {
+    return {line.toolkitArgs.begin(), line.toolkitArgs.end()};
+}
+
+TEST(CommandLineTest, OurOptionsAndTheToolkitsPassThrough) {
+    struct Case {
+        std::vector<std::string> args;
+        Action action;
+        bool fullScreen, sound;
+        std::vector<std::string> toolkit;  // after argv[0]
+    };
+    const Case cases[] = {
+        {{}, Action::Play, false, true, {}},
+        {{"--help"}, Action::Help, false, true, {}},
+        {{"-h"}, Action::Help, false, true, {}},
+        {{"--fullscreen", "--version"}, Action::Version, true, true, {}},
+        {{"-V"}, Action::Version, false, true, {}},
+        {{"-f"}, Action::Play, true, true, {}},
+        {{"--no-sound", "--fullscreen"}, Action::Play, true, false, {}},
+        {{"-geometry", "400x300+10+20", "-f", "-display", ":3", "-iconic", "-sync"},
+         Action::Play, true, true, {"-geometry", "400x300+10+20", "-display", ":3", "-iconic", "-sync"}},
+        {{"-direct", "-indirect", "-gldebug"}, Action::Play, false, true, {"-direct", "-indirect", "-gldebug"}},
+        // --help wins wherever it stands, even after an unknown option's place.
+        {{"-f", "--help", "--bogus"}, Action::Help, true, true, {}},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = parse(c.args);
+        const std::string what = c.args.empty() ? "(none)" : c.args[0];
+        EXPECT_EQ(line.action, c.action) << what;
+        EXPECT_EQ(line.fullScreen, c.fullScreen) << what;
+        EXPECT_EQ(line.sound, c.sound) << what;
+        std::vector<std::string> expected = c.toolkit;
+        expected.insert(expected.begin(), "zolga-virade");
+        if (c.action == Action::Play) {
+            EXPECT_EQ(toolkitArgs(line), expected) << what;
+        }
+    }
+}
+
+TEST(CommandLineTest, AnythingElseIsAnErrorInTwoLines) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--bogus"}, "zolga-virade: unknown option '--bogus'\nTry 'zolga-virade --help'.\n"},
+        {{"-f", "-x"}, "zolga-virade: unknown option '-x'\nTry 'zolga-virade --help'.\n"},
+        {{"--fullscreen=yes"}, "zolga-virade: unknown option '--fullscreen=yes'\nTry 'zolga-virade --help'.\n"},
+        {{"level2"}, "zolga-virade: unknown option 'level2'\nTry 'zolga-virade --help'.\n"},
+        {{"-geometry"}, "zolga-virade: option '-geometry' needs a value\nTry 'zolga-virade --help'.\n"},
+    };
+    for (const auto& [args, error] : cases) {
+        const CommandLine line = parse(args);
+        EXPECT_EQ(line.action, Action::Error) << args.back();
+        EXPECT_EQ(line.error, error);
+    }
+}
+
+TEST(CommandLineTest, UsageNamesEveryOptionAndVersionIsTheBuilds) {
+    const std::string usage = usageText();
+    for (const char* option : {"--help", "-h", "--version", "-V", "--fullscreen", "-f", "--no-sound", "-display",
+                               "-geometry", "-iconic", "-sync", "F11"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    EXPECT_EQ(std::string(versionText()), "zolga-virade " ZV_VERSION_EXPECTED "\n");
+}
+
+}  // namespace
