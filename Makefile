@@ -12,6 +12,7 @@
 #                         and from the page in the browser
 #   make web              build the browser page into dist/web/ (static files for any web host)
 #   make web-run          build it and serve dist/web/ on http://127.0.0.1:8000/ (PORT= to change)
+#   make web-bench        the page's figures in headless Chromium (bytes, start-up, frame rate, frame cost)
 
 SANITIZE ?= 0
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
@@ -44,7 +45,7 @@ PACKAGES := $(BUILD_PACKAGES)
 ifneq ($(filter deps,$(MAKECMDGOALS)),)
 PACKAGES += $(TEST_PACKAGES) $(WEB_PACKAGES) $(BROWSER_PACKAGES) $(DEB_PACKAGES)
 endif
-ifneq ($(filter test screenshots,$(MAKECMDGOALS)),)
+ifneq ($(filter test screenshots web-bench,$(MAKECMDGOALS)),)
 PACKAGES += $(TEST_PACKAGES) $(WEB_PACKAGES) $(BROWSER_PACKAGES)
 endif
 ifneq ($(filter web web-run,$(MAKECMDGOALS)),)
@@ -59,7 +60,7 @@ PORT ?= 8000
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build configure run test bench screenshots web web-run clean install uninstall deb deb-check
+.PHONY: all deps build configure run test bench screenshots web web-run web-bench clean install uninstall deb deb-check
 
 all: build
 
@@ -131,6 +132,9 @@ web: configure
 web-run: web
 	@echo "Serving dist/web/ on http://127.0.0.1:$(PORT)/ (Ctrl+C stops it)"
 	cd dist/web && python3 -m http.server $(PORT) --bind 127.0.0.1
+
+web-bench: web
+	/usr/bin/python3 bench/web_bench.py dist/web
 
 clean:
 	rm -rf build build-sanitize dist obj-*
