@@ -2,27 +2,14 @@
 // (under Node, the engine of the browser): the frame of BM_RunFrameFullFormation in
 // session_bench.cpp, against the fake GL with its log off, without Google Benchmark (which
 // has no WebAssembly build). bench/web_bench.py compiles it both ways and prints both.
-#include "FakeGL.h"
-
-#include "actors/PlayerShip.h"
-#include "session/GameSession.h"
+#include "../QuietGame.h"
 
 #include <chrono>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 int main() {
-    fakegl::reset();
-    fakegl::setRecording(false);
-    fakegl::setTime(1000);
-    std::srand(1);
-    session.playerShip.reset();
-    clearOwned(session.reserveShips);
-    session.shipEntering = false;
-    session.playerDestroyed = false;
-    session.musicOn = false;
-    session.newGame();
+    startQuietGame();
     session.arrowKeys = KeyRight;
 
     auto frames = [](int count) {
