@@ -117,8 +117,9 @@ deb: deps
 deb-check: deb
 	lintian --fail-on error,warning --display-info --info dist/$(DEB_NAME).deb
 
-screenshots: build
+screenshots: build web
 	/usr/bin/python3 tests/e2e/screenshots.py $(BUILD_DIR)/zolga-virade docs
+	/usr/bin/python3 tests/web/screenshot.py dist/web docs
 
 # The page is built by the main build's "web" target (emscripten, in $(BUILD_DIR)/web-build)
 # and copied whole into dist/web/.
