@@ -108,12 +108,13 @@ void quit() {
     tellPageGameEnded();
 }
 
-std::uint32_t keptHighScore() {
+// Exported too, so that the browser tests can try the rule on the page's own storage.
+EMSCRIPTEN_KEEPALIVE std::uint32_t keptHighScore() {
     const double kept = readKeptScore();
     return kept < 0 ? 0 : static_cast<std::uint32_t>(kept);
 }
 
-bool keepHighScore(std::uint32_t score) {
+EMSCRIPTEN_KEEPALIVE bool keepHighScore(std::uint32_t score) {
     const double kept = readKeptScore();
     if (kept >= 0 && score <= kept) return score == kept;
     writeKeptScore(score);
