@@ -32,6 +32,7 @@ var Page = (function () {
 
   function fail(text) {
     if (state === "failed") return;
+    if (state === "playing" || state === "ended") Module._zv_stop();  // no music over the sentence
     state = "failed";
     show(text, false, false);
     message.classList.add("error");

@@ -61,6 +61,14 @@ EMSCRIPTEN_KEEPALIVE void zv_make_sounds() {
     if (!problem.empty()) std::fprintf(stderr, "Zolga Virade plays silently: %s\n", problem.c_str());
 }
 
+// Stops the frames and every sound, and lets go of any arrow held down (its key-up goes to
+// the page, not the game): the page takes over, at the end of a game or on an error.
+EMSCRIPTEN_KEEPALIVE void zv_stop() {
+    glutIdleFunc(nullptr);
+    for (int i = 0; i < soundCount; ++i) soundBank.stop(static_cast<SoundId>(i));
+    for (int key : {GLUT_KEY_LEFT, GLUT_KEY_UP, GLUT_KEY_RIGHT, GLUT_KEY_DOWN}) onSpecialUp(key, 0, 0);
+}
+
 // "Play again" after the game ended: the title screen with its opening sound, as at start-up.
 EMSCRIPTEN_KEEPALIVE void zv_play_again() {
     buildTitleScreen();
@@ -101,10 +109,9 @@ namespace platform {
 
 void prepareSounds() { zv_make_sounds(); }
 
-// A page cannot close itself: the frames stop, every sound stops, the page takes over.
+// A page cannot close itself: the game stops and the page shows its ending line.
 void quit() {
-    glutIdleFunc(nullptr);
-    for (int i = 0; i < soundCount; ++i) soundBank.stop(static_cast<SoundId>(i));
+    zv_stop();
     tellPageGameEnded();
 }
 

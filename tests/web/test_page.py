@@ -77,8 +77,11 @@ def check_play(page):
 
 
 def check_quit_and_play_again(page):
+    stopped = page.sounds_stopped()
     page.key("q")
     page.wait_for_state("ended", 5)
+    started = len(page.sounds())
+    check(page.sounds_stopped() > stopped, "the music plays on after q")
     check(page.message() == "The game has ended.", "the ending line reads %r" % page.message())
     check(page.js("return !document.getElementById('again').classList.contains('off')"
                   " && !document.getElementById('guide').classList.contains('off')"
@@ -88,6 +91,7 @@ def check_quit_and_play_again(page):
     page.key("x", Keys.SPACE)  # only Enter or a click plays again
     time.sleep(0.3)
     check(page.state() == "ended", "a key other than Enter left the ending line")
+    check(len(page.sounds()) == started, "a sound started after the game ended")
     page.key(Keys.ENTER)
     page.wait_for_state("playing", 5)
     check_captions(wait_for_shot(page, lambda s: s.lit(0, 0, 800, 600) > 0, 5, "the title after Play again"))

@@ -27,8 +27,10 @@ def test(folder, build):
         page.wait_for_state("ready")
         page.key(Keys.ENTER)
         page.wait_for(lambda: page.shot().lit(0, 0, 800, 600) > 0, 5, "the title screen")
+        stopped = page.sounds_stopped()
         page.js("Module.ctx.getExtension('WEBGL_lose_context').loseContext();")
         wait_for_sentence(page, "WebGL) away")
+        check(page.sounds_stopped() > stopped, "the opening sound plays on over the sentence")
 
     with tempfile.TemporaryDirectory(prefix="zv-web-") as broken:
         for name in os.listdir(folder):

@@ -41,14 +41,19 @@ from harness import Failure, check  # noqa: E402,F401
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
 
-# Counts the buffer sources started, before any of the page's own scripts run.
+# Counts the buffer sources started and stopped, before any of the page's own scripts run.
 AUDIO_PROBE = """
 window.__zvAudio = [];
+window.__zvAudioStops = 0;
 (function () {
-  var start = AudioBufferSourceNode.prototype.start;
+  var start = AudioBufferSourceNode.prototype.start, stop = AudioBufferSourceNode.prototype.stop;
   AudioBufferSourceNode.prototype.start = function () {
     window.__zvAudio.push({ at: performance.now(), seconds: this.buffer ? this.buffer.duration : 0 });
     return start.apply(this, arguments);
+  };
+  AudioBufferSourceNode.prototype.stop = function () {
+    ++window.__zvAudioStops;
+    return stop.apply(this, arguments);
   };
 })();
 """
@@ -185,6 +190,10 @@ class Page:
     def sounds(self):
         """[(page ms, seconds of the buffer)] of every buffer source started so far."""
         return [(s["at"], s["seconds"]) for s in self.js("return window.__zvAudio;")]
+
+    def sounds_stopped(self):
+        """How many buffer sources were stopped before their end."""
+        return self.js("return window.__zvAudioStops;")
 
     def sounds_of(self, seconds):
         return [s for s in self.sounds() if abs(s[1] - seconds) < 0.01]
