@@ -163,7 +163,6 @@ var Page = (function () {
     noInitialRun: true,
     // Frames run only in play: nothing is drawn behind the ending line.
     preMainLoop: function () { return state === "playing"; },
-    postMainLoop: function () { if (state === "playing") Module._zv_next_frame(); },
     onRuntimeInitialized: function () {
       if (state === "failed") return;
       if (!webglAvailable()) return fail(NO_WEBGL);

@@ -78,11 +78,6 @@ EMSCRIPTEN_KEEPALIVE void zv_play_again() {
     glutPostRedisplay();
 }
 
-// Asks for the next frame at once, from the end of a frame: the toolkit's idle call reaches
-// the browser through a timer and then waits for the next animation frame, which can miss
-// one; asked from the frame itself, play keeps the browser's full frame rate.
-EMSCRIPTEN_KEEPALIVE void zv_next_frame() { glutPostRedisplay(); }
-
 // Keys from the page's own controls (touch now, a game pad later), as the toolkit
 // would deliver them: a character, or a special key going down or up.
 EMSCRIPTEN_KEEPALIVE void zv_key(int key) { onKeyboard(static_cast<unsigned char>(key), 0, 0); }

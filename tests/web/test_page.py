@@ -46,8 +46,14 @@ def check_play(page):
     first = wait_for_shot(page, lambda s: boundary_line(s, 50) and boundary_line(s, 550), 10,
                          "the playing screen after Enter")
     check_field(first)
-    _, filled = find_formation(first)
-    check(len(filled) == 30, "%d aliens in the formation, expected 30" % len(filled))
+    # 30 aliens, each in its place; a star passing through a place can hide one from a
+    # single shot, so a few shots are allowed.
+    counts = []
+    try:
+        page.wait_for(lambda: counts.append(len(find_formation(page.shot())[1])) or counts[-1] == 30, 2,
+                      "30 aliens in the formation", interval=0)
+    except webpage.Failure:
+        raise webpage.Failure("not 30 aliens in the formation: %s in successive shots" % counts)
 
     start = ship_centre(page.shot())
     for key, beyond in ((Keys.LEFT, lambda x: x < start - 100), (Keys.RIGHT, lambda x: x > start + 100)):
