@@ -128,7 +128,7 @@ web: configure
 	rm -rf dist/web
 	mkdir -p dist
 	cp -r $(BUILD_DIR)/web dist/web
-	@echo "The page is in dist/web/ ($$(du -sb dist/web | cut -f1) bytes): copy that folder to any static web host."
+	@echo "The page is in dist/web/ ($$(cat dist/web/* | wc -c) bytes): copy that folder to any static web host."
 
 web-run: web
 	@echo "Serving dist/web/ on http://127.0.0.1:$(PORT)/ (Ctrl+C stops it)"
