@@ -9,6 +9,10 @@
 #   make deb              build the Debian package dist/zolga-virade_<version>-1_<arch>.deb
 #   make deb-check        build the package and check it with lintian
 #   make screenshots      retake the README's pictures (docs/) from the game in a real window
+#                         and from the page in the browser
+#   make web              build the browser page into dist/web/ (static files for any web host)
+#   make web-run          build it and serve dist/web/ on http://127.0.0.1:8000/ (PORT= to change)
+#   make web-bench        the page's figures in headless Chromium (bytes, start-up, frame rate, frame cost)
 
 SANITIZE ?= 0
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
@@ -22,18 +26,41 @@ BUILD_DIR   := build
 CMAKE_FLAGS := -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-# Everything the build, the game and the tests need from Debian.
-PACKAGES := build-essential cmake pkg-config \
+# What each goal needs from Debian. Building and playing need only the first list; the
+# tests add their tools, emscripten and the browser; the package adds its tools. `make deps`
+# alone installs everything.
+BUILD_PACKAGES := build-essential cmake pkg-config \
             freeglut3-dev libglu1-mesa-dev libopenal-dev libalut-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
-            xvfb xauth xdotool x11-apps x11-utils imagemagick python3 python3-pil python3-numpy \
+            librsvg2-bin
+TEST_PACKAGES := xvfb xauth xdotool x11-apps x11-utils imagemagick python3 python3-pil python3-numpy \
             libfaketime \
-            librsvg2-bin debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db \
+            desktop-file-utils appstream man-db \
             gifsicle
+WEB_PACKAGES := emscripten python3
+BROWSER_PACKAGES := chromium chromium-driver python3-selenium
+DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
+
+PACKAGES := $(BUILD_PACKAGES)
+ifneq ($(filter deps,$(MAKECMDGOALS)),)
+PACKAGES += $(TEST_PACKAGES) $(WEB_PACKAGES) $(BROWSER_PACKAGES) $(DEB_PACKAGES)
+endif
+ifneq ($(filter test screenshots web-bench,$(MAKECMDGOALS)),)
+PACKAGES += $(TEST_PACKAGES) $(WEB_PACKAGES) $(BROWSER_PACKAGES)
+endif
+ifneq ($(filter web web-run,$(MAKECMDGOALS)),)
+PACKAGES += $(WEB_PACKAGES)
+endif
+ifneq ($(filter deb deb-check,$(MAKECMDGOALS)),)
+PACKAGES += $(DEB_PACKAGES)
+endif
+PACKAGES := $(sort $(PACKAGES))
+
+PORT ?= 8000
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build configure run test bench screenshots clean install uninstall deb deb-check
+.PHONY: all deps build configure run test bench screenshots web web-run web-bench clean install uninstall deb deb-check
 
 all: build
 
@@ -90,8 +117,25 @@ deb: deps
 deb-check: deb
 	lintian --fail-on error,warning --display-info --info dist/$(DEB_NAME).deb
 
-screenshots: build
+screenshots: build web
 	/usr/bin/python3 tests/e2e/screenshots.py $(BUILD_DIR)/zolga-virade docs
+	/usr/bin/python3 tests/web/screenshot.py dist/web docs
+
+# The page is built by the main build's "web" target (emscripten, in $(BUILD_DIR)/web-build)
+# and copied whole into dist/web/.
+web: configure
+	cmake --build $(BUILD_DIR) --target web
+	rm -rf dist/web
+	mkdir -p dist
+	cp -r $(BUILD_DIR)/web dist/web
+	@echo "The page is in dist/web/ ($$(cat dist/web/* | wc -c) bytes): copy that folder to any static web host."
+
+web-run: web
+	@echo "Serving dist/web/ on http://127.0.0.1:$(PORT)/ (Ctrl+C stops it)"
+	cd dist/web && python3 -m http.server $(PORT) --bind 127.0.0.1
+
+web-bench: web
+	/usr/bin/python3 bench/web_bench.py dist/web
 
 clean:
 	rm -rf build build-sanitize dist obj-*

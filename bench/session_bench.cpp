@@ -1,6 +1,7 @@
 // The cost of one playing frame with a full formation, against the fake GL with its log
 // switched off, so that the figure is the game's own work.
 #include "FakeGL.h"
+#include "QuietGame.h"
 
 #include "actors/Alien.h"
 #include "actors/PlayerShip.h"
@@ -13,19 +14,6 @@
 #include <cstdlib>
 
 namespace {
-
-void startQuietGame() {
-    fakegl::reset();
-    fakegl::setRecording(false);
-    fakegl::setTime(1000);
-    std::srand(1);
-    session.playerShip.reset();
-    clearOwned(session.reserveShips);
-    session.shipEntering = false;
-    session.playerDestroyed = false;
-    session.musicOn = false;
-    session.newGame();
-}
 
 // One frame of a full formation drifting, the ship steering and the stars falling; no
 // attack runs, so that every frame does the same work.

@@ -1,0 +1,126 @@
+// The browser page's side of the platform seam. The page (web/index.html) starts the
+// program on the player's first key or click, so that the browser lets sound start;
+// the sounds are made here by the same generator that writes them on the desktop;
+// quitting stops the frames and hands the page its "Play again"; the high score is
+// kept in the browser's local storage. The page calls the exported zv_* functions.
+#include "shell/Platform.h"
+
+#include "session/GameSession.h"
+#include "shell/ScreenList.h"
+#include "shell/ScreenState.h"
+#include "shell/Shell.h"
+#include "sound/SoundBank.h"
+#include "soundgen/SoundGen.h"
+
+#include <GL/glut.h>
+#include <emscripten.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// The page shows its "game ended" line and "Play again".
+EM_JS(void, tellPageGameEnded, (), {
+    if (Module["onGameEnded"]) Module["onGameEnded"]();
+});
+
+// The kept score as a number, or -1 when none is kept or the stored text is not a
+// plain count that fits 32 bits (a bad value counts as none).
+EM_JS(double, readKeptScore, (), {
+    try {
+        var text = window.localStorage.getItem("zolga-virade.high-score");
+        if (text === null || !/^[0-9]{1,10}$/.test(text)) return -1;
+        var value = Number(text);
+        return value <= 4294967295 ? value : -1;
+    } catch (e) {
+        return -1;  // storage switched off by the player: nothing is kept
+    }
+});
+
+EM_JS(void, writeKeptScore, (double score), {
+    try {
+        window.localStorage.setItem("zolga-virade.high-score", String(score));
+    } catch (e) {
+    }
+});
+
+bool soundsMade = false;
+
+}  // namespace
+
+extern "C" {
+
+// Makes the twelve sounds into the in-memory file system under Sounds/. The page calls
+// this as soon as the program has loaded, while it waits for the first key, so that the
+// opening sound is not held up by the generator; prepareSounds() makes sure of it.
+EMSCRIPTEN_KEEPALIVE void zv_make_sounds() {
+    if (soundsMade) return;
+    soundsMade = true;
+    const std::string problem = soundgen::writeSounds("Sounds");
+    if (!problem.empty()) std::fprintf(stderr, "Zolga Virade plays silently: %s\n", problem.c_str());
+}
+
+// Stops the frames and every sound, and lets go of any arrow held down (its key-up goes to
+// the page, not the game): the page takes over, at the end of a game or on an error.
+EMSCRIPTEN_KEEPALIVE void zv_stop() {
+    glutIdleFunc(nullptr);
+    for (int i = 0; i < soundCount; ++i) soundBank.stop(static_cast<SoundId>(i));
+    for (int key : {GLUT_KEY_LEFT, GLUT_KEY_UP, GLUT_KEY_RIGHT, GLUT_KEY_DOWN}) onSpecialUp(key, 0, 0);
+}
+
+// "Play again" after the game ended: the title screen with its opening sound, as at start-up.
+EMSCRIPTEN_KEEPALIVE void zv_play_again() {
+    buildTitleScreen();
+    screenState = ScreenState::Title;
+    soundBank.play(SoundId::Opening, false);
+    glutIdleFunc(onIdle);
+    glutPostRedisplay();
+}
+
+// Keys from the page's own controls (touch now, a game pad later), as the toolkit
+// would deliver them: a character, or a special key going down or up.
+EMSCRIPTEN_KEEPALIVE void zv_key(int key) { onKeyboard(static_cast<unsigned char>(key), 0, 0); }
+EMSCRIPTEN_KEEPALIVE void zv_special(int key, int released) {
+    if (released)
+        onSpecialUp(key, 0, 0);
+    else
+        onSpecialDown(key, 0, 0);
+}
+
+// Which screen the player sees: 0 title, 1 playing, 2 stage report, 3 game over.
+EMSCRIPTEN_KEEPALIVE int zv_screen() {
+    switch (screenState) {
+        case ScreenState::Title: return 0;
+        case ScreenState::Playing: return session.stageReportShown ? 2 : 1;
+        case ScreenState::GameOver: return 3;
+    }
+    return 0;
+}
+
+}  // extern "C"
+
+namespace platform {
+
+void prepareSounds() { zv_make_sounds(); }
+
+// A page cannot close itself: the game stops and the page shows its ending line.
+void quit() {
+    zv_stop();
+    tellPageGameEnded();
+}
+
+// Exported too, so that the browser tests can try the rule on the page's own storage.
+EMSCRIPTEN_KEEPALIVE std::uint32_t keptHighScore() {
+    const double kept = readKeptScore();
+    return kept < 0 ? 0 : static_cast<std::uint32_t>(kept);
+}
+
+EMSCRIPTEN_KEEPALIVE bool keepHighScore(std::uint32_t score) {
+    const double kept = readKeptScore();
+    if (kept >= 0 && score <= kept) return score == kept;
+    writeKeptScore(score);
+    return true;
+}
+
+}  // namespace platform
