@@ -5,7 +5,7 @@
 #   make test SANITIZE=1  the same in build-sanitize/ with ASan and UBSan
 #   make bench            build and run the benchmarks
 #   make install          build, then install under PREFIX (default /usr/local; DESTDIR honoured)
-#   make uninstall        remove what make install wrote (same PREFIX and DESTDIR)
+#   make uninstall        remove what make install wrote (same PREFIX and DESTDIR; no build needed)
 #   make deb              build the Debian package dist/zolga-virade_<version>-1_<arch>.deb
 #   make deb-check        build the package and check it with lintian
 #   make screenshots      retake the README's pictures (docs/) from the game in a real window
@@ -67,12 +67,13 @@ test: build
 bench: build
 	$(BUILD_DIR)/zolga-bench
 
+# PREFIX may hold spaces: it is quoted, and made absolute by the script.
 install: build
-	sh tools/install-tree.sh install $(BUILD_DIR) $(abspath $(PREFIX))
+	sh tools/install-tree.sh install "$(BUILD_DIR)" "$(PREFIX)"
 
+# Reads the list that install left in the installed tree: no build folder needed.
 uninstall:
-	@[ -f $(BUILD_DIR)/cmake_install.cmake ] || $(MAKE) --no-print-directory build
-	sh tools/install-tree.sh uninstall $(BUILD_DIR) $(abspath $(PREFIX))
+	sh tools/install-tree.sh uninstall "$(PREFIX)"
 
 # The package is built by debhelper from debian/, in its own build folder, with the
 # real-window tests left out (no display needed); everything it writes lands in dist/.

@@ -3,11 +3,17 @@ at the icons: the desktop entry (desktop-file-validate), the AppStream metadata 
 desktop entry it launches (appstreamcli validate / validate-tree, offline), the man page
 (man --warnings), and each icon PNG at its stated size and not blank.
 
+The prefix has spaces in it: the desktop entry must start the installed command by its
+absolute path (a menu does not search PREFIX/games) and the man page must name the
+installed files as they are.
+
 Usage: test_installed_files.py BUILD_DIR
 """
 
 import glob
 import os
+import re
+import shlex
 import shutil
 import subprocess
 import sys
@@ -59,13 +65,14 @@ def check_validators(prefix):
         check("<launchable type=\"desktop-id\">%s.desktop</launchable>" % app_id in f.read(),
               "the AppStream launchable is not %s.desktop" % app_id)
 
-    # The entry starts the installed command and shows the installed icon.
-    with open(desktop) as f:
-        entry = dict(line.split("=", 1) for line in f.read().splitlines() if "=" in line)
-    check(os.access(os.path.join(prefix, "games", entry.get("Exec", "?")), os.X_OK),
-          "Exec=%s is not the installed games/ command" % entry.get("Exec"))
-    check(os.path.exists(os.path.join(prefix, "share/icons/hicolor/scalable/apps", entry.get("Icon", "?") + ".svg")),
-          "Icon=%s has no scalable icon" % entry.get("Icon"))
+    # The entry starts the installed command, by its absolute path, and shows the installed icon.
+    launcher = os.path.join(prefix, "games", "zolga-virade")
+    command = desktop_command(desktop)
+    check(command == [launcher], "Exec=%s runs %s, not the installed %s"
+          % (desktop_entry(desktop).get("Exec"), command, launcher))
+    icon = desktop_entry(desktop).get("Icon", "?")
+    check(os.path.exists(os.path.join(prefix, "share/icons/hicolor/scalable/apps", icon + ".svg")),
+          "Icon=%s has no scalable icon" % icon)
 
     # man prints its warnings (and groff's) on stderr; the page itself goes to stdout.
     env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80")
@@ -74,6 +81,28 @@ def check_validators(prefix):
     check(done.returncode == 0 and not done.stderr.strip(),
           "man --warnings -l %s:\n%s" % (man_page, done.stderr))
     check("ZOLGA-VIRADE(6)" in done.stdout, "the man page does not render as zolga-virade(6)")
+    # The installed files as typed, spaces and hyphens intact; a long one may go on to the
+    # next line after a slash.
+    text = "".join(line.strip() for line in done.stdout.splitlines())
+    for path in (launcher, os.path.join(prefix, "share/games/zolga-virade/Sounds/"),
+                 os.path.join(prefix, "lib/games/zolga-virade/zolga-virade")):
+        check(path in text, "the man page does not name %s:\n%s" % (path, done.stdout))
+
+
+def desktop_entry(path):
+    """The keys of a desktop entry file, as written."""
+    with open(path) as f:
+        return dict(line.split("=", 1) for line in f.read().splitlines() if "=" in line)
+
+
+def desktop_command(path):
+    """The command line a desktop entry's Exec runs, unescaped as a menu does it: the
+    value's escapes first (\\s, \\\\, ...), then the double-quote rules, which are the
+    shell's (backslash escapes " ` $ \\ inside quotes), then %% to %."""
+    value = desktop_entry(path).get("Exec", "")
+    value = re.sub(r"\\(.)", lambda m: {"s": " ", "n": "\n", "t": "\t", "r": "\r"}.get(m.group(1), m.group(1)),
+                   value)
+    return [word.replace("%%", "%") for word in shlex.split(value)]
 
 
 def check_icons(prefix):
@@ -100,13 +129,14 @@ def main():
         print("usage: %s BUILD_DIR" % sys.argv[0], file=sys.stderr)
         return 2
     scratch = tempfile.mkdtemp(prefix="zv-files-")
+    prefix = os.path.join(scratch, "a prefix", "with spaces")
     try:
-        code, out = run("cmake", "--install", sys.argv[1], "--prefix", scratch)
+        code, out = run("cmake", "--install", sys.argv[1], "--prefix", prefix)
         if code != 0:
             print("FAIL: cmake --install:\n%s" % out, file=sys.stderr)
             return 1
-        check_validators(scratch)
-        check_icons(scratch)
+        check_validators(prefix)
+        check_icons(prefix)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     for problem in problems:
