@@ -5,7 +5,7 @@ desktop entry it launches (appstreamcli validate / validate-tree, offline), the 
 
 The prefix has spaces in it: the desktop entry must start the installed command by its
 absolute path (a menu does not search PREFIX/games) and the man page must name the
-installed files as they are.
+installed files as they are. The README's pictures are installed where its links point.
 
 Usage: test_installed_files.py BUILD_DIR
 """
@@ -105,6 +105,16 @@ def desktop_command(path):
     return [word.replace("%%", "%") for word in shlex.split(value)]
 
 
+def check_readme_pictures(prefix):
+    """Every picture the installed README links to is installed where the link points."""
+    doc = os.path.join(prefix, "share/doc/zolga-virade")
+    with open(os.path.join(doc, "README.md")) as f:
+        links = re.findall(r"!\[[^]]*\]\(([^)]+)\)", f.read())
+    check(links, "the installed README shows no pictures")
+    for link in links:
+        check(os.path.isfile(os.path.join(doc, link)), "the README's picture %s is not installed in %s" % (link, doc))
+
+
 def check_icons(prefix):
     for size in ICON_SIZES:
         path = os.path.join(prefix, "share/icons/hicolor/%dx%d/apps/zolga-virade.png" % (size, size))
@@ -137,6 +147,7 @@ def main():
             return 1
         check_validators(prefix)
         check_icons(prefix)
+        check_readme_pictures(prefix)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     for problem in problems:
