@@ -3,7 +3,7 @@
 # written as each format quotes them, so that any prefix works, spaces and all.
 #
 # Set by the install code beforehand: ZV_SOURCE_DIR, ZV_OUTPUT_DIR, PROJECT_VERSION,
-# ZV_APP_ID, ZV_BINARY_DIR_REL, ZV_DATA_DIR_REL.
+# ZV_RELEASE_DATE, ZV_APP_ID, ZV_BINARY_DIR_REL, ZV_DATA_DIR_REL.
 
 # A desktop entry's Exec: a program path holding a reserved character goes in double
 # quotes, with " ` $ \ escaped inside them; % is doubled; then the value's own escape

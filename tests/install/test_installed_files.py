@@ -5,11 +5,14 @@ desktop entry it launches (appstreamcli validate / validate-tree, offline), the 
 
 The prefix has spaces in it: the desktop entry must start the installed command by its
 absolute path (a menu does not search PREFIX/games) and the man page must name the
-installed files as they are. The README's pictures are installed where its links point.
+installed files as they are. The README's pictures are installed where its links point,
+and the release date shown in the AppStream metadata and the man page is the one on
+debian/changelog.
 
 Usage: test_installed_files.py BUILD_DIR
 """
 
+import email.utils
 import glob
 import os
 import re
@@ -22,6 +25,7 @@ import tempfile
 from PIL import Image
 
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 problems = []
 
@@ -87,6 +91,16 @@ def check_validators(prefix):
     for path in (launcher, os.path.join(prefix, "share/games/zolga-virade/Sounds/"),
                  os.path.join(prefix, "lib/games/zolga-virade/zolga-virade")):
         check(path in text, "the man page does not name %s:\n%s" % (path, done.stdout))
+
+    # One release date: the one on debian/changelog, shown by the metadata and the man page.
+    with open(os.path.join(SOURCE_DIR, "debian/changelog")) as f:
+        signed = re.search(r"^ -- .*?>  (.*)$", f.read(), re.M).group(1)
+    released = email.utils.parsedate_to_datetime(signed).strftime("%Y-%m-%d")
+    with open(metainfo) as f:
+        check('date="%s"' % released in f.read(), "the AppStream release is not dated %s" % released)
+    with open(man_page) as f:
+        check(re.search(r"^\.TH \S+ 6 %s " % released, f.read(), re.M),
+              "the man page is not dated %s" % released)
 
 
 def desktop_entry(path):
