@@ -16,7 +16,6 @@ import email.utils
 import glob
 import os
 import re
-import shlex
 import shutil
 import subprocess
 import sys
@@ -110,13 +109,18 @@ def desktop_entry(path):
 
 
 def desktop_command(path):
-    """The command line a desktop entry's Exec runs, unescaped as a menu does it: the
-    value's escapes first (\\s, \\\\, ...), then the double-quote rules, which are the
-    shell's (backslash escapes " ` $ \\ inside quotes), then %% to %."""
+    """The command line a desktop entry's Exec runs, read as a menu reads it: the value's
+    escapes first (\\s, \\\\, ...); then words split at spaces, where a word in double
+    quotes keeps its spaces and a backslash in it escapes " ` $ or \\; then %% to %."""
     value = desktop_entry(path).get("Exec", "")
     value = re.sub(r"\\(.)", lambda m: {"s": " ", "n": "\n", "t": "\t", "r": "\r"}.get(m.group(1), m.group(1)),
                    value)
-    return [word.replace("%%", "%") for word in shlex.split(value)]
+    words = []
+    for match in re.finditer(r'"((?:[^"\\]|\\["`$\\])*)"|([^ "]+)', value):
+        quoted, plain = match.groups()
+        word = re.sub(r'\\(["`$\\])', r"\1", quoted) if quoted is not None else plain
+        words.append(word.replace("%%", "%"))
+    return words
 
 
 def check_readme_pictures(prefix):
