@@ -5,8 +5,8 @@
 #   make test SANITIZE=1  the same in build-sanitize/ with ASan and UBSan
 #   make bench            build and run the benchmarks
 #   make install          build, then install under PREFIX (default /usr/local; DESTDIR honoured)
-#   make uninstall        remove what make install wrote (same PREFIX and DESTDIR)
-#   make deb              build the Debian package dist/zolga-virade_<version>-1_<arch>.deb
+#   make uninstall        remove what make install wrote (same PREFIX and DESTDIR; no build needed)
+#   make deb              build the Debian package (source and binary) into dist/
 #   make deb-check        build the package and check it with lintian
 #   make screenshots      retake the README's pictures (docs/) from the game in a real window
 #                         and from the page in the browser
@@ -94,28 +94,31 @@ test: build
 bench: build
 	$(BUILD_DIR)/zolga-bench
 
+# PREFIX may hold spaces: it is quoted, and made absolute by the script.
 install: build
-	sh tools/install-tree.sh install $(BUILD_DIR) $(abspath $(PREFIX))
+	sh tools/install-tree.sh install "$(BUILD_DIR)" "$(PREFIX)"
 
+# Reads the list that install left in the installed tree: no build folder needed.
 uninstall:
-	@[ -f $(BUILD_DIR)/cmake_install.cmake ] || $(MAKE) --no-print-directory build
-	sh tools/install-tree.sh uninstall $(BUILD_DIR) $(abspath $(PREFIX))
+	sh tools/install-tree.sh uninstall "$(PREFIX)"
 
-# The package is built by debhelper from debian/, in its own build folder, with the
-# real-window tests left out (no display needed); everything it writes lands in dist/.
-# Its file name is read from debian/changelog once dpkg-dev is installed.
-DEB_NAME = zolga-virade_$$(dpkg-parsechangelog -S Version)_$$(dpkg-architecture -qDEB_HOST_ARCH)
+# The package is built the standard way, source and binary, by dpkg-buildpackage with
+# debhelper from debian/ (the real-window tests left out: no display needed). Debian's
+# tools leave the results in the folder above the tree; they are then moved into dist/:
+# the .changes file and every file it lists. The package is native (no orig tarball), so
+# its names carry the version from debian/changelog as it is: zolga-virade_<version>_<arch>.
+CHANGES = zolga-virade_$$(dpkg-parsechangelog -S Version)_$$(dpkg-architecture -qDEB_HOST_ARCH).changes
 
 deb: deps
+	dpkg-buildpackage -us -uc -j$(JOBS)
 	mkdir -p dist
-	name=$(DEB_NAME); \
-	dpkg-buildpackage -b -us -uc -j$(JOBS) \
-	  --buildinfo-file=dist/$$name.buildinfo --buildinfo-option=-udist \
-	  --changes-file=dist/$$name.changes --changes-option=-udist && \
-	ls -l dist/$$name.deb
+	changes=$(CHANGES); \
+	files="$$changes $$(awk '/^Files:/ { on = 1; next } /^[^ ]/ { on = 0 } on { print $$NF }' ../$$changes)"; \
+	for f in $$files; do mv -f "../$$f" dist/ || exit 1; done; \
+	cd dist && ls -l $$files
 
 deb-check: deb
-	lintian --fail-on error,warning --display-info --info dist/$(DEB_NAME).deb
+	lintian --fail-on error,warning --display-info --info dist/$(CHANGES)
 
 screenshots: build web
 	/usr/bin/python3 tests/e2e/screenshots.py $(BUILD_DIR)/zolga-virade docs

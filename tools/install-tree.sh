@@ -2,60 +2,83 @@
 # Installs the game from a build folder, or removes exactly what that install wrote.
 #
 #   tools/install-tree.sh install   BUILD_DIR PREFIX
-#   tools/install-tree.sh uninstall BUILD_DIR PREFIX
+#   tools/install-tree.sh uninstall PREFIX
 #
-# DESTDIR, when set, is put in front of every path, as `cmake --install` does.
+# DESTDIR, when set, is put in front of every path, as `cmake --install` does. A relative
+# PREFIX is taken from the current folder.
 #
-# The list of files is what `cmake --install` writes, found by a staged install into a
-# scratch folder, so uninstall removes those files and nothing else even after a later
-# install elsewhere. Install also notes which folders it had to create (in
-# BUILD_DIR/install-folders/); uninstall removes those once they are empty, and never
-# the prefix itself or a folder that still holds anything.
+# Install writes, beside everything `cmake --install` writes, a list of what it wrote
+# (files, and the folders it had to create) into the installed tree itself: MANIFEST
+# under the prefix. Uninstall reads only that list, so it needs no build folder (it works
+# after `make clean`, or from the other build flavour): it removes those files, then
+# those folders once they are empty, and never the prefix itself or a folder that still
+# holds anything. The list is kept across installs into the same prefix.
 set -eu
 
-action=$1
-build=$2
-prefix=$3
-case $prefix in
-/*) ;;
-*) echo "install-tree.sh: the prefix must be an absolute path: $prefix" >&2; exit 2 ;;
+MANIFEST=share/games/zolga-virade/make-install.list
+
+usage() {
+    echo "usage: $0 install BUILD_DIR PREFIX | uninstall PREFIX" >&2
+    exit 2
+}
+
+# The prefix as an absolute path without a trailing slash (the root stays "/").
+absolute() {
+    case $1 in
+    /*) path=$1 ;;
+    *) path=$(pwd)/$1 ;;
+    esac
+    while [ "$path" != / ] && [ "${path%/}" != "$path" ]; do path=${path%/}; done
+    printf '%s\n' "$path"
+}
+
+action=${1:-}
+case $action in
+install) [ $# -eq 3 ] || usage; build=$2; prefix=$(absolute "$3") ;;
+uninstall) [ $# -eq 2 ] || usage; prefix=$(absolute "$2") ;;
+*) usage ;;
 esac
 root="${DESTDIR:-}$prefix"
-
-stage=$(mktemp -d)
-trap 'rm -rf -- "$stage"' EXIT
-DESTDIR="$stage" cmake --install "$build" --prefix "$prefix" >/dev/null
-staged="$stage$prefix"
-
-# The record of created folders, one file per destination.
-record="$build/install-folders/$(printf '%s' "$root" | cksum | cut -d' ' -f1)"
+list="$root/$MANIFEST"
 
 case $action in
 install)
-    mkdir -p "$build/install-folders"
-    (cd "$staged" && find . -mindepth 1 -type d) | sed 's|^\./||' | while IFS= read -r dir; do
-        [ -d "$root/$dir" ] || printf '%s\n' "$dir"
-    done >>"$record"
+    # What cmake --install writes, found by a staged install into a scratch folder.
+    stage=$(mktemp -d)
+    trap 'rm -rf -- "$stage"' EXIT
+    DESTDIR="$stage" cmake --install "$build" --prefix "$prefix" >/dev/null
+    staged="$stage$prefix"
+    {
+        # The lines of an earlier install into this prefix, then this one's: "f path" for
+        # a file, "d path" for a folder this install created; paths relative to the prefix.
+        [ -f "$list" ] && cat -- "$list"
+        (cd "$staged" && find . -mindepth 1 -type d) | sed 's|^\./||' | while IFS= read -r dir; do
+            [ -d "$root/$dir" ] || printf 'd %s\n' "$dir"
+        done
+        (cd "$staged" && find . -mindepth 1 ! -type d) | sed 's|^\./|f |'
+        printf 'f %s\n' "$MANIFEST"
+    } | sort -u >"$stage/list"
     cmake --install "$build" --prefix "$prefix"
+    cp -- "$stage/list" "$list"
+    echo "-- Installing: $list"
     ;;
 uninstall)
-    (cd "$staged" && find . -mindepth 1 ! -type d) | sed 's|^\./||' | while IFS= read -r file; do
+    if [ ! -f "$list" ]; then
+        echo "-- Nothing to remove: $list is missing (nothing installed here by make install)"
+        exit 0
+    fi
+    # The list is read whole first: it is one of the files it names.
+    lines=$(cat -- "$list")
+    printf '%s\n' "$lines" | sed -n 's/^f //p' | while IFS= read -r file; do
         if [ -e "$root/$file" ] || [ -L "$root/$file" ]; then
             echo "-- Removing: $root/$file"
             rm -f -- "$root/$file"
         fi
     done
     # Deepest first, so a folder is empty of its own subfolders before it is tried.
-    if [ -f "$record" ]; then
-        sort -u "$record" | awk '{ print gsub("/", "/") "\t" $0 }' | sort -rn | cut -f2- |
-            while IFS= read -r dir; do
-                rmdir -- "$root/$dir" 2>/dev/null && echo "-- Removing empty folder: $root/$dir" || true
-            done
-        rm -f -- "$record"
-    fi
-    ;;
-*)
-    echo "usage: $0 install|uninstall BUILD_DIR PREFIX" >&2
-    exit 2
+    printf '%s\n' "$lines" | sed -n 's/^d //p' | awk '{ print gsub("/", "/") "\t" $0 }' | sort -rn | cut -f2- |
+        while IFS= read -r dir; do
+            rmdir -- "$root/$dir" 2>/dev/null && echo "-- Removing empty folder: $root/$dir" || true
+        done
     ;;
 esac

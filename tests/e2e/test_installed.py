@@ -1,6 +1,8 @@
-"""The installed game: `make install` into a scratch prefix, the launcher run from `/` shows
-the title screen and plays the opening sound from the installed Sounds/, `q` ends it
-cleanly, and `make uninstall` with the same prefix leaves that prefix empty.
+"""The installed game: `make install` into a scratch prefix with spaces in its path, the
+command the desktop entry's Exec names, run from `/`, shows the title screen and plays the
+opening sound from the installed Sounds/, `q` ends it cleanly. After a second install into
+the same prefix, `make uninstall` from a tree with no build folder (a copy of the source,
+after `make clean`) leaves that prefix empty.
 
 Run with the build folder's game binary as its argument, like the other real-window tests.
 """
@@ -15,18 +17,22 @@ sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import numpy as np  # noqa: E402
 
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "install"))
 import harness  # noqa: E402
 from harness import check  # noqa: E402
+from test_installed_files import desktop_command  # noqa: E402
 from test_title import check_captions  # noqa: E402
 
-SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# What `make clean` removes; a copy of the tree without them is the tree after it.
+BUILT = shutil.ignore_patterns("build", "build-*", "dist", "obj-*", ".git")
 
 
-def make(target, build_dir, prefix):
+def make(target, build_dir, prefix, tree=SOURCE_DIR):
     """Runs `make TARGET PREFIX=prefix` in the source tree on this build folder; fails on error."""
     # Not the outer make's job server: this is a make of its own.
     env = {k: v for k, v in os.environ.items() if k not in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL")}
-    done = subprocess.run(["make", "-C", SOURCE_DIR, "--no-print-directory", target,
+    done = subprocess.run(["make", "-C", tree, "--no-print-directory", target,
                            "PREFIX=" + prefix, "BUILD_DIR=" + build_dir, "JOBS=2"],
                           env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=600)
     check(done.returncode == 0, "make %s PREFIX=%s failed (exit %d):\n%s%s"
@@ -52,11 +58,14 @@ def test(binary):
     build_dir = os.path.dirname(os.path.abspath(binary))
     scratch = tempfile.mkdtemp(prefix="zv-install-")
     try:
-        prefix = os.path.join(scratch, "prefix")
-        os.mkdir(prefix)
+        prefix = os.path.join(scratch, "my games", "a prefix")
+        os.makedirs(prefix)
         make("install", build_dir, prefix)
         launcher = os.path.join(prefix, "games", "zolga-virade")
         check(os.access(launcher, os.X_OK), "make install wrote no runnable %s" % launcher)
+        entry = os.path.join(prefix, "share/applications/org.zolgavirade.zolgavirade.desktop")
+        command = desktop_command(entry)
+        check(command == [launcher], "the desktop entry runs %s, not %s" % (command, launcher))
 
         # OpenAL Soft's wave writer records what the game plays.
         heard = os.path.join(scratch, "heard.wav")
@@ -66,7 +75,7 @@ def test(binary):
                        "[wave]\nfile=%s\n" % heard)
         sound = {"ALSOFT_DRIVERS": "wave", "ALSOFT_CONF": settings}
 
-        with harness.Game(launcher, time_limit=60, cwd="/", env=sound,
+        with harness.Game(command[0], time_limit=60, cwd="/", env=sound,
                           sanitized=harness.uses_asan(binary)) as game:
             check(game.window_title() == "Zolga Virade", "window title is %r" % game.window_title())
             check_captions(game.shot())
@@ -79,7 +88,13 @@ def test(binary):
         loudest = int(np.abs(samples.astype(np.int32)).max())
         check(loudest > 1000, "the opening sound was not heard: the loudest sample is %d" % loudest)
 
-        make("uninstall", build_dir, prefix)
+        # Installing again keeps the record of the folders the first install created.
+        make("install", build_dir, prefix)
+        tree = os.path.join(scratch, "source")
+        shutil.copytree(SOURCE_DIR, tree, ignore=lambda folder, names:
+                        BUILT(folder, names) if folder == SOURCE_DIR else [])
+        make("clean", build_dir, prefix, tree)
+        make("uninstall", os.path.join(tree, "build"), prefix, tree)
         left = sorted(os.path.relpath(os.path.join(d, n), prefix)
                       for d, dirs, files in os.walk(prefix) for n in dirs + files)
         check(not left, "make uninstall left behind: %s" % ", ".join(left))

@@ -3,11 +3,19 @@ at the icons: the desktop entry (desktop-file-validate), the AppStream metadata 
 desktop entry it launches (appstreamcli validate / validate-tree, offline), the man page
 (man --warnings), and each icon PNG at its stated size and not blank.
 
+The prefix has spaces in it: the desktop entry must start the installed command by its
+absolute path (a menu does not search PREFIX/games) and the man page must name the
+installed files as they are. The README's pictures are installed where its links point,
+and the release date shown in the AppStream metadata and the man page is the one on
+debian/changelog.
+
 Usage: test_installed_files.py BUILD_DIR
 """
 
+import email.utils
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -16,6 +24,7 @@ import tempfile
 from PIL import Image
 
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 problems = []
 
@@ -59,13 +68,14 @@ def check_validators(prefix):
         check("<launchable type=\"desktop-id\">%s.desktop</launchable>" % app_id in f.read(),
               "the AppStream launchable is not %s.desktop" % app_id)
 
-    # The entry starts the installed command and shows the installed icon.
-    with open(desktop) as f:
-        entry = dict(line.split("=", 1) for line in f.read().splitlines() if "=" in line)
-    check(os.access(os.path.join(prefix, "games", entry.get("Exec", "?")), os.X_OK),
-          "Exec=%s is not the installed games/ command" % entry.get("Exec"))
-    check(os.path.exists(os.path.join(prefix, "share/icons/hicolor/scalable/apps", entry.get("Icon", "?") + ".svg")),
-          "Icon=%s has no scalable icon" % entry.get("Icon"))
+    # The entry starts the installed command, by its absolute path, and shows the installed icon.
+    launcher = os.path.join(prefix, "games", "zolga-virade")
+    command = desktop_command(desktop)
+    check(command == [launcher], "Exec=%s runs %s, not the installed %s"
+          % (desktop_entry(desktop).get("Exec"), command, launcher))
+    icon = desktop_entry(desktop).get("Icon", "?")
+    check(os.path.exists(os.path.join(prefix, "share/icons/hicolor/scalable/apps", icon + ".svg")),
+          "Icon=%s has no scalable icon" % icon)
 
     # man prints its warnings (and groff's) on stderr; the page itself goes to stdout.
     env = dict(os.environ, LC_ALL="C.UTF-8", MANWIDTH="80")
@@ -74,6 +84,53 @@ def check_validators(prefix):
     check(done.returncode == 0 and not done.stderr.strip(),
           "man --warnings -l %s:\n%s" % (man_page, done.stderr))
     check("ZOLGA-VIRADE(6)" in done.stdout, "the man page does not render as zolga-virade(6)")
+    # The installed files as typed, spaces and hyphens intact; a long one may go on to the
+    # next line after a slash.
+    text = "".join(line.strip() for line in done.stdout.splitlines())
+    for path in (launcher, os.path.join(prefix, "share/games/zolga-virade/Sounds/"),
+                 os.path.join(prefix, "lib/games/zolga-virade/zolga-virade")):
+        check(path in text, "the man page does not name %s:\n%s" % (path, done.stdout))
+
+    # One release date: the one on debian/changelog, shown by the metadata and the man page.
+    with open(os.path.join(SOURCE_DIR, "debian/changelog")) as f:
+        signed = re.search(r"^ -- .*?>  (.*)$", f.read(), re.M).group(1)
+    released = email.utils.parsedate_to_datetime(signed).strftime("%Y-%m-%d")
+    with open(metainfo) as f:
+        check('date="%s"' % released in f.read(), "the AppStream release is not dated %s" % released)
+    with open(man_page) as f:
+        check(re.search(r"^\.TH \S+ 6 %s " % released, f.read(), re.M),
+              "the man page is not dated %s" % released)
+
+
+def desktop_entry(path):
+    """The keys of a desktop entry file, as written."""
+    with open(path) as f:
+        return dict(line.split("=", 1) for line in f.read().splitlines() if "=" in line)
+
+
+def desktop_command(path):
+    """The command line a desktop entry's Exec runs, read as a menu reads it: the value's
+    escapes first (\\s, \\\\, ...); then words split at spaces, where a word in double
+    quotes keeps its spaces and a backslash in it escapes " ` $ or \\; then %% to %."""
+    value = desktop_entry(path).get("Exec", "")
+    value = re.sub(r"\\(.)", lambda m: {"s": " ", "n": "\n", "t": "\t", "r": "\r"}.get(m.group(1), m.group(1)),
+                   value)
+    words = []
+    for match in re.finditer(r'"((?:[^"\\]|\\["`$\\])*)"|([^ "]+)', value):
+        quoted, plain = match.groups()
+        word = re.sub(r'\\(["`$\\])', r"\1", quoted) if quoted is not None else plain
+        words.append(word.replace("%%", "%"))
+    return words
+
+
+def check_readme_pictures(prefix):
+    """Every picture the installed README links to is installed where the link points."""
+    doc = os.path.join(prefix, "share/doc/zolga-virade")
+    with open(os.path.join(doc, "README.md")) as f:
+        links = re.findall(r"!\[[^]]*\]\(([^)]+)\)", f.read())
+    check(links, "the installed README shows no pictures")
+    for link in links:
+        check(os.path.isfile(os.path.join(doc, link)), "the README's picture %s is not installed in %s" % (link, doc))
 
 
 def check_icons(prefix):
@@ -100,13 +157,15 @@ def main():
         print("usage: %s BUILD_DIR" % sys.argv[0], file=sys.stderr)
         return 2
     scratch = tempfile.mkdtemp(prefix="zv-files-")
+    prefix = os.path.join(scratch, "a prefix", "with spaces")
     try:
-        code, out = run("cmake", "--install", sys.argv[1], "--prefix", scratch)
+        code, out = run("cmake", "--install", sys.argv[1], "--prefix", prefix)
         if code != 0:
             print("FAIL: cmake --install:\n%s" % out, file=sys.stderr)
             return 1
-        check_validators(scratch)
-        check_icons(scratch)
+        check_validators(prefix)
+        check_icons(prefix)
+        check_readme_pictures(prefix)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     for problem in problems:
