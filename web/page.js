@@ -144,10 +144,35 @@ var Page = (function () {
     for (var i = 0; i < event.changedTouches.length; ++i) release(event.changedTouches[i].identifier);
   }
 
+  // --- Gamepad: the first connected pad, read once a frame in play and handed to the game,
+  // which turns what changed into its keys (the same table as the desktop's joystick).
+  var padHeld = false;  // the last reading handed over had something pressed or tilted
+
+  function pollPad() {
+    var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    var pad = null;
+    for (var i = 0; i < pads.length && !pad; ++i) if (pads[i] && pads[i].connected) pad = pads[i];
+    var buttons = 0, x = 0, y = 0;
+    if (pad) {
+      for (var b = 0; b < pad.buttons.length && b < 32; ++b) if (pad.buttons[b].pressed) buttons |= 1 << b;
+      x = pad.axes.length > 0 ? pad.axes[0] : 0;
+      y = pad.axes.length > 1 ? pad.axes[1] : 0;
+    }
+    if (!pad && !padHeld) return;  // nothing plugged in: nothing to say
+    padHeld = buttons !== 0 || x !== 0 || y !== 0;
+    Module._zv_pad(buttons >>> 0, x, y);
+  }
+
+  // The tab going to the background hides the game's window: in play, that pauses it.
+  function onVisibility() {
+    if (state === "playing" && document.visibilityState === "hidden") Module._zv_window_hidden();
+  }
+
   // --- Wiring.
   window.addEventListener("keydown", onKey, true);
   window.addEventListener("keyup", onKey, true);
   window.addEventListener("resize", fit);
+  document.addEventListener("visibilitychange", onVisibility);
   panel.addEventListener("click", onClick);
   canvas.addEventListener("touchstart", onTouchStart, { passive: false });
   canvas.addEventListener("touchend", onTouchEnd, { passive: false });
@@ -162,7 +187,11 @@ var Page = (function () {
     canvas: canvas,
     noInitialRun: true,
     // Frames run only in play: nothing is drawn behind the ending line.
-    preMainLoop: function () { return state === "playing"; },
+    preMainLoop: function () {
+      if (state !== "playing") return false;
+      pollPad();
+      return true;
+    },
     onRuntimeInitialized: function () {
       if (state === "failed") return;
       if (!webglAvailable()) return fail(NO_WEBGL);

@@ -22,7 +22,8 @@ void quit();
 std::uint32_t keptHighScore();
 
 // Keeps `score` when it beats the kept one (read again at this moment, so two games
-// ending together keep the higher); true when `score` is now the kept one.
+// ending together keep the higher); true when it beat it and is kept now. An equal
+// score, or 0, is not a new high score.
 bool keepHighScore(std::uint32_t score);
 
 // Calls `hidden` each time the window is minimised or fully covered (the desktop hears

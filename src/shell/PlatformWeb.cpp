@@ -45,7 +45,18 @@ EM_JS(void, writeKeptScore, (double score), {
     }
 });
 
+// Full screen is the browser's: the whole page, which then fits the canvas to the screen.
+EM_JS(void, requestPageFullScreen, (int on), {
+    try {
+        if (on && !document.fullscreenElement) document.documentElement.requestFullscreen().catch(function () {});
+        if (!on && document.fullscreenElement) document.exitFullscreen().catch(function () {});
+    } catch (e) {
+    }
+});
+
 bool soundsMade = false;
+void (*hiddenListener)() = nullptr;                // not owned: the shell's callback
+void (*padListener)(const PadState&) = nullptr;    // not owned: the shell's callback
 
 }  // namespace
 
@@ -71,7 +82,7 @@ EMSCRIPTEN_KEEPALIVE void zv_stop() {
 
 // "Play again" after the game ended: the title screen with its opening sound, as at start-up.
 EMSCRIPTEN_KEEPALIVE void zv_play_again() {
-    buildTitleScreen();
+    buildTitleScreen(platform::keptHighScore());
     screenState = ScreenState::Title;
     soundBank.play(SoundId::Opening, false);
     glutIdleFunc(onIdle);
@@ -86,6 +97,17 @@ EMSCRIPTEN_KEEPALIVE void zv_special(int key, int released) {
         onSpecialUp(key, 0, 0);
     else
         onSpecialDown(key, 0, 0);
+}
+
+// The tab went to the background (the page hears the browser's visibilitychange).
+EMSCRIPTEN_KEEPALIVE void zv_window_hidden() {
+    if (hiddenListener) hiddenListener();
+}
+
+// One reading of the first connected gamepad, in the browser's standard layout: bit n of
+// `buttons` is buttons[n], and the left stick's axes run from -1 to 1.
+EMSCRIPTEN_KEEPALIVE void zv_pad(std::uint32_t buttons, float stickX, float stickY) {
+    if (padListener) padListener(PadState{buttons, stickX, stickY});
 }
 
 // Which screen the player sees: 0 title, 1 playing, 2 stage report, 3 game over.
@@ -118,9 +140,16 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t keptHighScore() {
 
 EMSCRIPTEN_KEEPALIVE bool keepHighScore(std::uint32_t score) {
     const double kept = readKeptScore();
-    if (kept >= 0 && score <= kept) return score == kept;
+    if (score == 0 || (kept >= 0 && score <= kept)) return false;  // only a real score that beats it
     writeKeptScore(score);
     return true;
 }
+
+void watchWindowHidden(void (*hidden)()) { hiddenListener = hidden; }
+
+// The page polls the browser's Gamepad API once a frame and calls zv_pad.
+void watchGamepad(void (*read)(const PadState&)) { padListener = read; }
+
+void setFullScreen(bool on) { requestPageFullScreen(on ? 1 : 0); }
 
 }  // namespace platform

@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.join(here, "..", "e2e"))
 import webpage  # noqa: E402
 from webpage import Keys, check  # noqa: E402
 from test_title import check_captions  # noqa: E402
-from test_playing import ShipLost, alien_mask, boundary_line, check_field, ship_box, ship_centre  # noqa: E402
+from test_playing import alien_mask, boundary_line, check_field, ship_box, ship_centre  # noqa: E402
 from test_game import find_formation  # noqa: E402
 
 OPENING, PLAYER_SHOT = 4.30, 0.20  # seconds of the two sounds' buffers
@@ -104,19 +104,14 @@ def check_quit_and_play_again(page):
     page.wait_for(lambda: len(page.sounds_of(OPENING)) > openings, 3, "the opening sound after Play again")
 
 
+def play(page):
+    check_invitation_then_title(page)
+    check_play(page)
+    check_quit_and_play_again(page)
+
+
 def test(folder, build):
-    for attempt in range(1, 4):
-        with webpage.Page(folder) as page:
-            check_invitation_then_title(page)
-            try:
-                check_play(page)
-            except ShipLost as lost:  # an early attack run can take the ship: a new page, a new game
-                print("attempt %d: %s" % (attempt, lost))
-                continue
-            check_quit_and_play_again(page)
-            page.check_console_clean()
-            return
-    raise webpage.Failure("the ship was lost early in 3 games in a row")
+    webpage.in_new_games(folder, play)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 """A hidden tab draws nothing (the browser stops animation frames) and play goes on sanely
-when the tab comes back: the field, the ship and the formation as before, still moving."""
+when the tab comes back: the field, the ship and the formation as before, paused as a
+hidden window pauses the desktop game, and moving again after p."""
 
 import os
 import sys
@@ -11,7 +12,7 @@ sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "e2e"))
 import webpage  # noqa: E402
 from webpage import Keys, check  # noqa: E402
-from test_playing import ShipLost, alien_mask, boundary_line, check_field  # noqa: E402
+from test_playing import alien_mask, boundary_line, check_field  # noqa: E402
 from test_game import find_formation  # noqa: E402
 
 # How long the page was hidden, and the animation frames it ran meanwhile.
@@ -56,23 +57,20 @@ def play(page):
     _, filled = find_formation(shot)
     check(len(filled) >= 20, "only %d aliens in their places after the tab came back" % len(filled))
     time.sleep(0.6)
-    check(int((alien_mask(shot) != alien_mask(page.shot())).sum()) > 12, "the play does not move after the tab came back")
+    check(int((alien_mask(shot) != alien_mask(page.shot())).sum()) <= 12, "the play was not paused by the hidden tab")
+    page.key("p")
+    time.sleep(0.6)
+    check(int((alien_mask(shot) != alien_mask(page.shot())).sum()) > 12, "the play does not move after p")
+
+
+def with_frame_counter(page):
+    page.cdp("Page.addScriptToEvaluateOnNewDocument", source=FRAME_COUNTER)
+    page.driver.get(page.url)
+    page.wait_for_state("ready")
 
 
 def test(folder, build):
-    for attempt in range(1, 4):
-        with webpage.Page(folder) as page:
-            page.cdp("Page.addScriptToEvaluateOnNewDocument", source=FRAME_COUNTER)
-            page.driver.get(page.url)
-            page.wait_for_state("ready")
-            try:
-                play(page)
-            except ShipLost as lost:
-                print("attempt %d: %s" % (attempt, lost))
-                continue
-            page.check_console_clean()
-            return
-    raise webpage.Failure("the ship was lost early in 3 games in a row")
+    webpage.in_new_games(folder, play, setup=with_frame_counter)
 
 
 if __name__ == "__main__":

@@ -30,7 +30,8 @@ READS = [
 KEEPS = [
     (None, 700, True, "700"),
     ("700", 300, False, "700"),
-    ("700", 700, True, "700"),
+    ("700", 700, False, "700"),  # an equal score is not a new high score
+    (None, 0, False, None),      # nor is no score at all
     ("700", 701, True, "701"),
     ("bad", 10, True, "10"),
     ("4294967296", 5, True, "5"),

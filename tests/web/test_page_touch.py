@@ -12,7 +12,7 @@ sys.path.insert(0, here)
 sys.path.insert(0, os.path.join(here, "..", "e2e"))
 import webpage  # noqa: E402
 from webpage import check  # noqa: E402
-from test_playing import ShipLost, alien_mask, boundary_line, ship_centre  # noqa: E402
+from test_playing import alien_mask, boundary_line, ship_centre  # noqa: E402
 
 PLAYER_SHOT = 0.20
 LEFT, MIDDLE, RIGHT = (100, 300), (400, 300), (700, 300)
@@ -64,17 +64,10 @@ def play(page):
     tap(page, LEFT, RIGHT)
     time.sleep(0.6)
     check(int((alien_mask(b) != alien_mask(page.shot())).sum()) > 12, "a second two-finger tap did not resume")
-    page.check_console_clean()
 
 
 def test(folder, build):
-    for attempt in range(1, 4):
-        with webpage.Page(folder, touch=True) as page:
-            try:
-                return play(page)
-            except ShipLost as lost:
-                print("attempt %d: %s" % (attempt, lost))
-    raise webpage.Failure("the ship was lost early in 3 games in a row")
+    webpage.in_new_games(folder, play, touch=True)
 
 
 if __name__ == "__main__":

@@ -238,6 +238,25 @@ class Page:
         return harness.Shot(np.ascontiguousarray(pixels), (taken + time.monotonic()) / 2)
 
 
+def in_new_games(folder, play, games=3, setup=None, **page_options):
+    """Runs play(page) on a fresh page, then checks the console, until one game keeps its
+    ship through play: an early attack run can take it, which is no fault of the page.
+    setup(page), if given, runs on each new page first."""
+    from test_playing import ShipLost
+    for game in range(1, games + 1):
+        with Page(folder, **page_options) as page:
+            if setup:
+                setup(page)
+            try:
+                play(page)
+            except ShipLost as lost:
+                print("game %d: %s" % (game, lost))
+                continue
+            page.check_console_clean()
+            return
+    raise Failure("the ship was lost early in %d games in a row" % games)
+
+
 def run(test):
     """Runs test(page folder, build folder) as the script's main: exit 0 on pass, 1 on failure."""
     if len(sys.argv) != 3:
