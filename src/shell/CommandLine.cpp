@@ -85,7 +85,7 @@ const char* usageText() {
            "  y / n                at game over: play again / quit\n"
            "  F11                  full screen and back\n"
            "  q                    quit\n"
-           "A gamepad steers with its d-pad or left stick, fires with its south button\n"
+           "A gamepad steers with its left stick, fires with its south button\n"
            "(A, cross), pauses with Start and answers 'n' with its east button (B, circle).\n"
            "\n"
            "The high score is kept in $XDG_DATA_HOME/zolga-virade/high-score\n"

@@ -60,12 +60,12 @@ private:
     int fd;
 };
 
-// Removes the temporary files of writers that died before their rename ("high-score."
+// Removes the temporary files of writers that died before their rename (".high-score."
 // and six more characters, as mkstemp names them). Only under the lock: no writer is busy.
 void removeLeftovers(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
-    constexpr char kPrefix[] = "high-score.";
+    constexpr char kPrefix[] = ".high-score.";
     constexpr std::size_t kPrefixLength = sizeof kPrefix - 1;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
@@ -168,7 +168,7 @@ bool HighScoreFile::keep(std::uint32_t score) {
     load(kept, why);  // a bad file counts as none and is replaced
     if (score <= kept) return false;
 
-    std::string tempPath = filePath + ".XXXXXX";
+    std::string tempPath = folderPath + "/.high-score.XXXXXX";  // a name no player gives a file
     const int fd = ::mkstemp(tempPath.data());
     if (fd < 0) {
         complain(saidCannotWrite, "cannot keep the high score: cannot write in " + folderPath + " (" + std::strerror(errno) + ")");

@@ -38,10 +38,13 @@ EM_JS(double, readKeptScore, (), {
     }
 });
 
-EM_JS(void, writeKeptScore, (double score), {
+// True when the browser took it (storage switched off or full refuses it).
+EM_JS(int, writeKeptScore, (double score), {
     try {
         window.localStorage.setItem("zolga-virade.high-score", String(score));
+        return 1;
     } catch (e) {
+        return 0;
     }
 });
 
@@ -141,8 +144,7 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t keptHighScore() {
 EMSCRIPTEN_KEEPALIVE bool keepHighScore(std::uint32_t score) {
     const double kept = readKeptScore();
     if (score == 0 || (kept >= 0 && score <= kept)) return false;  // only a real score that beats it
-    writeKeptScore(score);
-    return true;
+    return writeKeptScore(score) != 0;
 }
 
 void watchWindowHidden(void (*hidden)()) { hiddenListener = hidden; }

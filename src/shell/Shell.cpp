@@ -27,6 +27,7 @@ void startGame() {
 }
 
 bool fullScreen = false;
+bool f11Held = false;  // the toolkit repeats a held key: one switch per press
 
 void quit() {
     clearScreenList();
@@ -44,10 +45,11 @@ void onDisplay() {
         case ScreenState::Playing:
             if (!session.runFrame()) {
                 screenState = ScreenState::GameOver;
+                // The sound first: keeping the score waits for the disk.
+                soundBank.play(SoundId::GameOver, false);
                 // A score that ran past the counter's range is never kept wrapped.
                 const bool newHighScore = !session.scoreWrapped && platform::keepHighScore(session.score);
                 buildGameOverScreen(newHighScore);
-                soundBank.play(SoundId::GameOver, false);
             }
             break;
     }
@@ -85,14 +87,20 @@ void onKeyboard(unsigned char key, int, int) {
 }
 
 void onSpecialDown(int key, int, int) {
-    if (key == GLUT_KEY_F11) setFullScreen(!fullScreen);
+    if (key == GLUT_KEY_F11 && !f11Held) setFullScreen(!fullScreen);
+    if (key == GLUT_KEY_F11) f11Held = true;
     session.setArrowKey(key, false);
 }
 
-void onSpecialUp(int key, int, int) { session.setArrowKey(key, true); }
+void onSpecialUp(int key, int, int) {
+    if (key == GLUT_KEY_F11) f11Held = false;
+    session.setArrowKey(key, true);
+}
 
+// Only play itself pauses: the stage report waits for Enter anyway, and a pause set there
+// would freeze the next stage.
 void onWindowHidden() {
-    if (screenState == ScreenState::Playing) session.paused = true;
+    if (screenState == ScreenState::Playing && !session.stageReportShown) session.paused = true;
 }
 
 void setFullScreen(bool on) {

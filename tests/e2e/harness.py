@@ -280,7 +280,9 @@ class Game:
             if os.path.exists("/tmp/.X%d-lock" % number) or os.path.exists("/tmp/.X11-unix/X%d" % number):
                 continue
             display = ":%d" % number
-            xvfb = _spawn(["Xvfb", display, "-screen", "0", SCREEN, "-nolisten", "tcp"],
+            # -noreset: by default the server resets when its last client leaves, and a game
+            # connecting during the reset that follows the readiness probe is refused.
+            xvfb = _spawn(["Xvfb", display, "-screen", "0", SCREEN, "-nolisten", "tcp", "-noreset"],
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             env = dict(os.environ, DISPLAY=display)
             deadline = time.monotonic() + 10

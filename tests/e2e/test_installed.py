@@ -93,7 +93,7 @@ def test(binary):
         tree = os.path.join(scratch, "source")
         shutil.copytree(SOURCE_DIR, tree, ignore=lambda folder, names:
                         BUILT(folder, names) if folder == SOURCE_DIR else [])
-        make("clean", build_dir, prefix, tree)
+        make("clean", os.path.join(tree, "build"), prefix, tree)
         make("uninstall", os.path.join(tree, "build"), prefix, tree)
         left = sorted(os.path.relpath(os.path.join(d, n), prefix)
                       for d, dirs, files in os.walk(prefix) for n in dirs + files)

@@ -170,6 +170,14 @@ TEST_F(ExtrasTest, AHiddenWindowPausesPlayUntilP) {
         EXPECT_EQ(screenState, other);
         EXPECT_FALSE(session.paused);
     }
+    // Hidden on the stage report: the next stage starts moving after Enter, unpaused.
+    screenState = ScreenState::Playing;
+    session.showStageReport();
+    fakegl::windowStatus(GLUT_HIDDEN);
+    fakegl::windowStatus(GLUT_FULLY_RETAINED);
+    onKeyboard(kEnter, 0, 0);
+    EXPECT_FALSE(session.stageReportShown);
+    EXPECT_FALSE(session.paused) << "a window hidden on the report froze the next stage";
 }
 
 TEST_F(ExtrasTest, F11SwitchesFullScreenAndBackToTheFormerPlace) {
@@ -187,6 +195,9 @@ TEST_F(ExtrasTest, F11SwitchesFullScreenAndBackToTheFormerPlace) {
     EXPECT_EQ(glutGet(GLUT_WINDOW_HEIGHT), 480);
     EXPECT_EQ(fakegl::windowX(), 30);
     EXPECT_EQ(fakegl::windowY(), 40);
+    onSpecialUp(GLUT_KEY_F11, 0, 0);
+    for (int i = 0; i < 3; ++i) onSpecialDown(GLUT_KEY_F11, 0, 0);  // held: the toolkit repeats it
+    EXPECT_TRUE(fakegl::fullScreen()) << "a held F11 switched more than once";
 }
 
 TEST_F(ExtrasTest, PlayInFullScreenIsLaidOutForTheScreen) {
