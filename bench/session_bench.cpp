@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <climits>
+#include <limits>
 #include <cstdlib>
 
 namespace {
@@ -21,7 +21,7 @@ void BM_RunFrameFullFormation(benchmark::State& state) {
     startQuietGame();
     session.arrowKeys = KeyRight;
     for (auto _ : state) {
-        session.nextAttackTime = INT_MAX;
+        session.nextAttackTime = std::numeric_limits<std::int64_t>::max();
         fakegl::advance(16);
         benchmark::DoNotOptimize(session.runFrame());
     }

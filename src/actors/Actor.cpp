@@ -5,14 +5,13 @@
 #include "session/GameSession.h"
 
 #include <GL/gl.h>
-#include <GL/glut.h>
 
 #include <algorithm>
 
 namespace {
 
-constexpr std::int32_t explosionMs = 3000;
-constexpr std::int32_t debrisDecayMs = 5;
+constexpr std::int64_t explosionMs = 3000;
+constexpr std::int64_t debrisDecayMs = 5;
 constexpr float debrisDecay = 0.04f;  // share of the speed lost on each decay frame
 constexpr float fadePerSecond = 768;  // colour units per second
 
@@ -27,8 +26,6 @@ Box boxOf(const Actor& a) {
 }
 
 }  // namespace
-
-std::int32_t elapsedMs() { return glutGet(GLUT_ELAPSED_TIME); }
 
 void sendColour(const float colour[3]) {
     glColor3ub(static_cast<GLubyte>(colour[0]), static_cast<GLubyte>(colour[1]),
@@ -88,17 +85,17 @@ void Actor::draw() {
 void Actor::explode() {
     if (exploding) return;
     exploding = true;
-    explosionEnd = after(elapsedMs(), explosionMs);
-    nextDebrisDecay = after(elapsedMs(), debrisDecayMs);
+    explosionEnd = elapsedMs() + explosionMs;
+    nextDebrisDecay = elapsedMs() + debrisDecayMs;
     std::copy(baseColour, baseColour + 3, colour);
 }
 
 void Actor::updateDebris() {
     if (debris.empty()) return;
     const float dt = session.dt;
-    const std::int32_t now = elapsedMs();
+    const std::int64_t now = elapsedMs();
     const bool decayFrame = isDue(nextDebrisDecay, now);
-    if (decayFrame) nextDebrisDecay = after(now, debrisDecayMs);
+    if (decayFrame) nextDebrisDecay = now + debrisDecayMs;
     for (const auto& d : debris) {
         d->posX += dt * d->velX;
         d->posY += dt * d->velY;

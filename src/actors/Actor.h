@@ -86,8 +86,8 @@ public:
     float baseColour[3] = {255, 255, 255};
     float colour[3] = {255, 255, 255};
     bool exploding = false;
-    std::int32_t nextDebrisDecay = 0;  // elapsed ms
-    std::int32_t explosionEnd = 0;     // elapsed ms
+    std::int64_t nextDebrisDecay = 0;  // elapsed ms
+    std::int64_t explosionEnd = 0;     // elapsed ms
     std::vector<std::unique_ptr<Debris>> debris;  // owned
     float anchorX = 0, anchorY = 0;  // box left = x + width * anchorX, bottom = y + height * anchorY
     const Outline* outline = nullptr;  // not owned: one of the concrete actor's own outlines

@@ -23,9 +23,9 @@ const DebrisSegment alienDebris[] = {
     {-16, -4, -8, -16, -512, -512}, {-8, -16, -10, -6, -512, -512}, {-10, -6, 0, -2, 0, -512},
 };
 
-constexpr std::int32_t frameMs = 600;
-constexpr std::int32_t diveStepMs = 15;
-constexpr std::int32_t plungeStepMs = 20;
+constexpr std::int64_t frameMs = 600;
+constexpr std::int64_t diveStepMs = 15;
+constexpr std::int64_t plungeStepMs = 20;
 constexpr float plungeAltitude = 300;  // an accelerating phase at or below this turns into the plunge
 constexpr float fadePerSecond = 768;
 
@@ -34,9 +34,8 @@ constexpr float fadePerSecond = 768;
 Alien::Alien(std::int32_t index) : formationIndex(index) {
     width = height = 32;
     anchorX = anchorY = -0.5f;
-    // The first flap is due at once: a deadline just behind the clock, which stays behind
-    // it wherever the clock stands (a fixed 0 would lie ahead of it after the wrap).
-    nextFrameTime = after(elapsedMs(), -1);
+    // The first flap is due at once: a deadline just behind the clock, wherever it stands.
+    nextFrameTime = elapsedMs() - 1;
 }
 
 Alien::~Alien() = default;
@@ -98,7 +97,7 @@ bool Alien::startAttack() {
     if (attacking || fadingIn || exploding) return false;
     attacking = true;
     hasFired = false;
-    nextDiveStep = after(elapsedMs(), diveStepMs);
+    nextDiveStep = elapsedMs() + diveStepMs;
     diveSpeed = 0;
     divePeak = randomDivePeak();
     if (std::rand() % 2 == 0) {
@@ -130,7 +129,7 @@ void Alien::animate() {
     if (isDue(nextFrameTime, elapsedMs())) {
         frame = (frame + 1) % frameCount;
         outline = &outlines[frame];
-        nextFrameTime = after(elapsedMs(), frameMs);
+        nextFrameTime = elapsedMs() + frameMs;
     }
 }
 
@@ -162,7 +161,7 @@ Vec2 Alien::diveVelocity() {
                 diveSpeed += 15;
                 break;
         }
-        nextDiveStep = after(elapsedMs(), divePhase == 4 ? plungeStepMs : diveStepMs);
+        nextDiveStep = elapsedMs() + (divePhase == 4 ? plungeStepMs : diveStepMs);
         if ((divePhase == 0 || divePhase == 2) && y <= plungeAltitude) divePhase = 4;
     }
     return result;

@@ -53,13 +53,13 @@ public:
     std::int8_t verticalDir = -1;  // -1 = down
     std::int32_t diveSpeed = 0;    // units per second
     std::int32_t divePeak = 0;
-    std::int32_t nextDiveStep = 0;  // elapsed ms
+    std::int64_t nextDiveStep = 0;  // elapsed ms
     std::int32_t divePhase = 0;     // 0..4
     bool hasFired = false;
     std::uint32_t fireAltitude = 0;
     std::uint32_t frame = 0;
     std::uint32_t frameCount = 0;
-    std::int32_t nextFrameTime = 0;  // elapsed ms
+    std::int64_t nextFrameTime = 0;  // elapsed ms
     std::unique_ptr<Outline[]> outlines;  // owned; frameCount frames, `outline` points at one
 
 protected:

@@ -1,23 +1,22 @@
-// The toolkit's millisecond clock and the deadlines the game keeps on it. The clock is a
-// signed 32-bit count that wraps from its largest value to its smallest after about 24.8
-// days of running; every deadline and comparison here wraps with it, so timers keep
-// working across the wrap and a sum never overflows.
+// The game's millisecond clock and the deadlines kept on it. The toolkit counts elapsed
+// milliseconds in a signed 32-bit integer that wraps from its largest value to its
+// smallest after about 24.8 days of running. The game never uses that count directly:
+// each read adds the count's difference since the previous read, taken modulo 2^32, to a
+// 64-bit time. Every playing frame reads the clock, paused or not, so reads come
+// milliseconds apart, and even a process stopped for up to 49.7 days between two reads
+// comes back to the right time. The game's clock only moves forward and never wraps, so
+// deadlines and frame times are plain arithmetic on it.
 #pragma once
 
 #include <cstdint>
 
-// The toolkit's elapsed time in milliseconds.
-std::int32_t elapsedMs();
+// The game's time in milliseconds: at the first read, the toolkit's count; after it, the
+// time since then added on.
+std::int64_t elapsedMs();
 
-// Milliseconds from `since` to `now` on the wrapping clock; negative when `since` is later.
-constexpr std::int32_t msBetween(std::int32_t since, std::int32_t now) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(since));
-}
-
-// The deadline `ms` milliseconds after `now`, wrapping with the clock.
-constexpr std::int32_t after(std::int32_t now, std::int32_t ms) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(now) + static_cast<std::uint32_t>(ms));
-}
+// Forgets the readings so far: the next read starts the clock again at the toolkit's
+// count, as at start-up (for tests, whose fake toolkit clock is set anew for each case).
+void restartClock();
 
 // True once the deadline has passed, that is once it lies strictly before `now`.
-constexpr bool isDue(std::int32_t deadline, std::int32_t now) { return msBetween(deadline, now) > 0; }
+constexpr bool isDue(std::int64_t deadline, std::int64_t now) { return deadline < now; }

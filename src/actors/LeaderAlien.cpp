@@ -31,8 +31,8 @@ constexpr std::int32_t kamikaze = 1;
 constexpr std::int32_t swooping = 2;  // also: in the formation
 
 constexpr float hoverAltitude = 300;  // the hover begins once a swoop is below this
-constexpr std::int32_t legPauseMs = 300;
-constexpr std::int32_t hoverMs = 1200;
+constexpr std::int64_t legPauseMs = 300;
+constexpr std::int64_t hoverMs = 1200;
 
 }  // namespace
 
@@ -64,7 +64,7 @@ bool LeaderAlien::startAttack() {
     hasFired = true;
     horizontalDir = std::rand() % 2 == 0 ? 1 : -1;
     newSwoopLeg();
-    legPauseUntil = after(elapsedMs(), -1);  // no pause before the first leg, wherever the clock stands
+    legPauseUntil = elapsedMs() - 1;  // no pause before the first leg
     attackingCount += 1;
     soundBank.play(SoundId::KamikazeAttack, false);
     return true;
@@ -97,14 +97,14 @@ Vec2 LeaderAlien::diveVelocity() {
         }
         if (y < legFloorY) {
             newSwoopLeg();
-            legPauseUntil = after(elapsedMs(), legPauseMs);
+            legPauseUntil = elapsedMs() + legPauseMs;
         }
         if (isDue(legPauseUntil, elapsedMs())) return {horizontalDir * legSpeedX * dt, -(dt * legFloorY)};
         return {0, 0};
     }
     if (kamikazeState == kamikaze) return {2 * dt * kamikazeDX, 2 * dt * kamikazeDY};
 
-    if (isDue(after(hoverStart, hoverMs), elapsedMs())) {
+    if (isDue(hoverStart + hoverMs, elapsedMs())) {
         kamikazeState = kamikaze;
         const Vec2 ship = session.playerPosition();
         kamikazeDX = ship.x - x;
@@ -116,7 +116,7 @@ Vec2 LeaderAlien::diveVelocity() {
         const float toBelowEdge = -static_cast<float>(height) - y;
         if (2 * kamikazeDY > toBelowEdge) kamikazeDY = toBelowEdge;
         soundBank.play(SoundId::KamikazeLaunched, false);
-    } else if (isDue(after(lastShotTime, 1200 / shotRate), elapsedMs())) {
+    } else if (isDue(lastShotTime + 1200 / shotRate, elapsedMs())) {
         const Vec2 ship = session.playerPosition();
         fireMissile(ship.x - x, ship.y - y);
         lastShotTime = elapsedMs();

@@ -31,10 +31,10 @@ public:
 
     float legSpeedX = 0;
     float legFloorY = 0;
-    std::int32_t legPauseUntil = 0;  // elapsed ms
+    std::int64_t legPauseUntil = 0;  // elapsed ms
     std::int32_t kamikazeState = 2;  // 2 formation or swooping, 0 hovering, 1 kamikaze
-    std::int32_t hoverStart = 0;     // elapsed ms
+    std::int64_t hoverStart = 0;     // elapsed ms
     float kamikazeDX = 0, kamikazeDY = 0;
-    std::int32_t lastShotTime = 0;  // elapsed ms
+    std::int64_t lastShotTime = 0;  // elapsed ms
     std::int32_t shotRate;          // level / 3 + 5
 };

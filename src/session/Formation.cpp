@@ -8,8 +8,6 @@
 #include "actors/PlayerShip.h"
 #include "sound/SoundBank.h"
 
-#include <GL/glut.h>
-
 #include <algorithm>
 
 namespace {
@@ -75,7 +73,7 @@ void GameSession::startWave() {
     // Narrow windows leave no room to drift: the formation then stands at the left.
     const std::int64_t maxX = std::int64_t{windowWidth()} - std::int64_t{widest} * kColumns - kSideMargin;
     formationMaxX = static_cast<std::uint32_t>(std::max(maxX, kFormationLeft));
-    nextAttackTime = after(glutGet(GLUT_ELAPSED_TIME), kFirstAttackDelay);
+    nextAttackTime = elapsedMs() + kFirstAttackDelay;
     clearOwned(missiles);
     attackingCount = 0;
 }
@@ -89,10 +87,10 @@ void GameSession::placeInSlot(Alien& alien, bool resetColour) {
 }
 
 bool GameSession::stepFormation() {
-    const std::int32_t now = lastFrameTime;
+    const std::int64_t now = lastFrameTime;
     if (!isDue(nextFormationStepTime, now)) return false;
     const std::int64_t step = paused ? 0 : formationStep;
-    nextFormationStepTime = after(now, kDriftPeriod);
+    nextFormationStepTime = now + kDriftPeriod;
     std::int64_t x = std::int64_t{formationX} + step;
     if (x < kFormationLeft) {
         x = kFormationLeft;

@@ -17,12 +17,12 @@
 namespace {
 
 constexpr float kMsToSeconds = 0.001f;
-constexpr std::int32_t kMaxFrameMs = 100;  // the longest frame time that motion uses
+constexpr std::int64_t kMaxFrameMs = 100;  // the longest frame time that motion uses
 constexpr float kSteerSpeed = 400.0f;  // units per second
 constexpr float kGlideSpeed = 800.0f;  // units per second
 constexpr std::uint8_t kMaxAttackers = 4;
 constexpr int kMaxAttackDelay = 4000;      // ms
-constexpr std::int32_t kReplaceDelay = 2000;  // ms before the first attack on a new ship
+constexpr std::int64_t kReplaceDelay = 2000;  // ms before the first attack on a new ship
 
 constexpr unsigned char kEnter = 13;
 constexpr unsigned char kSpace = 32;
@@ -30,10 +30,11 @@ constexpr unsigned char kSpace = 32;
 }  // namespace
 
 bool GameSession::runFrame() {
-    const std::int32_t now = glutGet(GLUT_ELAPSED_TIME);
+    const std::int64_t now = elapsedMs();
     // A frame after a stall (a suspended or stopped process) moves things by one short
-    // step, not by the whole stall; timers still follow the real clock.
-    dt = static_cast<float>(std::min(msBetween(lastFrameTime, now), kMaxFrameMs)) * kMsToSeconds;
+    // step, not by the whole stall; timers still follow the real clock. Nor does a frame
+    // ever step back: a previous frame stamped later than now gives a frame time of 0.
+    dt = static_cast<float>(std::clamp(now - lastFrameTime, std::int64_t{0}, kMaxFrameMs)) * kMsToSeconds;
     lastFrameTime = now;
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -46,7 +47,7 @@ bool GameSession::runFrame() {
 
     if (playerDestroyed && attackingCount == 0) {
         playerDestroyed = false;
-        nextAttackTime = after(glutGet(GLUT_ELAPSED_TIME), kReplaceDelay);
+        nextAttackTime = elapsedMs() + kReplaceDelay;
         playerShip.reset();
         if (!takeNextShip(false)) {
             soundBank.stop(SoundId::Bgm);
@@ -89,10 +90,10 @@ void GameSession::updatePlay() {
             ++i;
     }
 
-    if (attackingCount < kMaxAttackers && isDue(nextAttackTime, glutGet(GLUT_ELAPSED_TIME)) && playerShip &&
+    if (attackingCount < kMaxAttackers && isDue(nextAttackTime, elapsedMs()) && playerShip &&
         !playerShip->exploding && !aliens.empty() && !paused) {
         Alien& pick = *aliens[static_cast<std::size_t>(std::rand()) % aliens.size()];
-        if (pick.startAttack()) nextAttackTime = after(glutGet(GLUT_ELAPSED_TIME), std::rand() % kMaxAttackDelay);
+        if (pick.startAttack()) nextAttackTime = elapsedMs() + std::rand() % kMaxAttackDelay;
     }
 
     if (aliens.empty()) showStageReport();

@@ -71,7 +71,7 @@ void GameSession::newGame() {
     buildFormation();
     startWave();
 
-    const std::int32_t now = glutGet(GLUT_ELAPSED_TIME);
+    const std::int64_t now = elapsedMs();
     lastFrameTime = now;
     nextFormationStepTime = now;
 

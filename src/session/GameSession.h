@@ -106,15 +106,15 @@ public:
     bool stageReportShown = false;
     bool paused = false;
     bool musicOn = true;
-    std::int32_t lastFrameTime = 0;  // elapsed ms of the previous frame
+    std::int64_t lastFrameTime = 0;  // elapsed ms of the previous frame
     float dt = 0;                    // seconds since the previous frame
     std::int32_t arrowKeys = 0;      // SessionKey bits
     bool playerDestroyed = false;
     std::uint32_t formationX = 32;
     std::int8_t formationStep = 1;
-    std::int32_t nextFormationStepTime = 0;  // elapsed ms
+    std::int64_t nextFormationStepTime = 0;  // elapsed ms
     std::uint32_t formationMaxX = 0;
-    std::int32_t nextAttackTime = 0;  // elapsed ms
+    std::int64_t nextAttackTime = 0;  // elapsed ms
     std::uint32_t bottomY = 0;
     std::uint32_t topY = 0;
     std::unique_ptr<TextLabel> scoreLabel;  // owned

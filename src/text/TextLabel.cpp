@@ -4,7 +4,6 @@
 #include "text/StrokeFont.h"
 
 #include <GL/gl.h>
-#include <GL/glut.h>
 
 namespace {
 constexpr std::int32_t kAdvance = 19;  // glyph units from one character cell to the next
@@ -61,9 +60,9 @@ void TextLabel::fadeIn(float rate) {
 
 void TextLabel::draw() {
     if (fading) {
-        if (fadeStamp == 0) fadeStamp = glutGet(GLUT_ELAPSED_TIME);
-        const std::int32_t now = glutGet(GLUT_ELAPSED_TIME);
-        const float step = static_cast<float>(msBetween(fadeStamp, now)) * fadeRate;
+        if (fadeStamp == 0) fadeStamp = elapsedMs();
+        const std::int64_t now = elapsedMs();
+        const float step = static_cast<float>(now - fadeStamp) * fadeRate;
         bool done = true;
         for (int i = 0; i < 3; ++i) {
             const float candidate = colour[i] + step;

@@ -45,6 +45,6 @@ public:
     float colour[3] = {255, 255, 255};
     bool fading = false;
     float fadeRate = 1.0f;
-    std::int32_t fadeStamp = 0;  // elapsed ms of the last fade step; 0 before the first
+    std::int64_t fadeStamp = 0;  // elapsed ms of the last fade step; 0 before the first
     std::vector<std::unique_ptr<Glyph>> glyphs;  // owned; cleared last to first
 };

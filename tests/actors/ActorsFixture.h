@@ -19,6 +19,7 @@ protected:
     void SetUp() override {
         fakegl::reset();
         fakegl::setTime(1000);
+        restartClock();  // the game's clock reads 1000 too
         std::srand(1234);
         session.dt = 0.016f;
         session.bottomY = 50;

@@ -48,14 +48,42 @@ def slots_filled(masks, formation_x):
     return filled
 
 
+def middle_x(points):
+    xs = [p[0] for p in points]
+    return (min(xs) + max(xs)) / 2
+
+
+def alien_centre(shot, colour, x, y):
+    """The x of the middle of the alien of that colour nearest (x, y), within 24 units of
+    x: the middle of its outline's extent (every alien is symmetric about its x), or None."""
+    near = [g for g in harness.groups(shot.points(x - 40, y - 20, x + 41, y + 21, colour))
+            if abs(middle_x(g) - x) <= 24]
+    if not near:
+        return None
+    return middle_x(max(near, key=len))  # the outline, not the eyes or the leader's dot
+
+
 def find_formation(shot):
-    """(formation x, filled places) for the column-0 x that fits the most places."""
+    """(formation x, places at home), the x as drawn, to half a unit. The column-0 x that
+    fits the most places is only roughly right: the boxes have slack, and its middle moves
+    when the places at one end are empty, their aliens away on attack runs. The places at
+    home found there give it exactly, each as its alien's middle less its column's
+    distance from column 0."""
     masks = {c: shot.mask(0, 0, 800, 600, c) for c in (CYAN, MAGENTA, ALIEN_BLUE)}
     fits = {fx: len(slots_filled(masks, fx)) for fx in range(16, 340)}
     most = max(fits.values())
     best = [fx for fx, n in fits.items() if n == most]
-    middle = best[len(best) // 2]  # the boxes have slack: several x fit, the true one in the middle
-    return middle, slots_filled(masks, middle)
+    rough = best[len(best) // 2]
+    home = {}
+    for index in slots_filled(masks, rough):
+        row, column = divmod(index, 10)
+        centre = alien_centre(shot, slot_colour(index), rough + SLOT_SPACING * column, ROWS_Y[row])
+        if centre is not None:
+            home[index] = centre - SLOT_SPACING * column
+    if not home:
+        return rough, []
+    fx = sorted(home.values())[len(home) // 2]
+    return fx, sorted(i for i, x in home.items() if abs(x - fx) <= 1)
 
 
 def clusters(points, gap=2):
@@ -151,6 +179,41 @@ def check_game_over_captions(game):
           "the playing screen's lines, icons or HUD are still drawn on the game-over screen")
 
 
+def check_formation_at_play(game, first):
+    """The formation at the start of play and in its first seconds: every kind at its
+    place before the first attack run (2 s after Enter), then attack runs leaving it and
+    missiles falling while it drifts at 2 units a second."""
+    # The formation, before the first attack run (2 s after Enter): every kind at its place.
+    fx1, filled = find_formation(first)
+    missing = sorted(set(range(30)) - set(filled))
+    check(not missing, "formation places without their alien at formation x %.1f: %s" % (fx1, missing))
+    check(31.5 <= fx1 <= 36.5, "the formation's column 0 stands at x %.1f, expected it to start from 32" % fx1)
+
+    # Attack runs leave the formation and missiles fall, while the formation drifts.
+    saw_attack = saw_missile = False
+    previous = first
+    deadline = time.monotonic() + 40
+    while not (saw_attack and saw_missile):
+        check(time.monotonic() < deadline, "in 40 s of play: attack run seen %s, falling missile seen %s"
+              % (saw_attack, saw_missile))
+        time.sleep(0.15)
+        shot = game.shot()
+        saw_attack = saw_attack or bool(attackers(shot))
+        saw_missile = saw_missile or missile_fell(previous, shot)
+        previous = shot
+    # The drift is one unit per 500 ms, each step due 500 ms after the frame that took the
+    # last, so slow frames on a busy machine stretch it a little: measure over 10 s.
+    time.sleep(max(0.0, first.taken_at + 10 - time.monotonic()))
+    previous = game.shot()
+    fx2, filled = find_formation(previous)
+    rate = (fx2 - fx1) / (previous.taken_at - first.taken_at)
+    print("formation x %.1f, then %.1f %.1f s later (%d places at home): %.2f units/s"
+          % (fx1, fx2, previous.taken_at - first.taken_at, len(filled), rate))
+    check(len(filled) >= 10 and 1.6 <= rate <= 2.4,
+          "the formation drifted from x %.1f to %.1f at %.2f units/s (%d places fitted), expected 2"
+          % (fx1, fx2, rate, len(filled)))
+
+
 def test(binary):
     with harness.Game(binary, time_limit=TIME_LIMIT) as game:
         test_start = time.monotonic()
@@ -161,33 +224,7 @@ def test(binary):
         counts = [reserve_icons(first)]
         check(counts == [2], "a new game shows %d reserve icons, expected 2" % counts[0])
 
-        # The formation, before the first attack run (2 s after Enter): every kind at its place.
-        fx1, filled = find_formation(first)
-        missing = sorted(set(range(30)) - set(filled))
-        check(not missing, "formation places without their alien at formation x %d: %s" % (fx1, missing))
-        check(32 <= fx1 <= 36, "the formation's column 0 stands at x %d, expected it to start from 32" % fx1)
-
-        # Attack runs leave the formation and missiles fall, while the formation drifts.
-        saw_attack = saw_missile = False
-        previous = first
-        deadline = time.monotonic() + 40
-        while not (saw_attack and saw_missile):
-            check(time.monotonic() < deadline, "in 40 s of play: attack run seen %s, falling missile seen %s"
-                  % (saw_attack, saw_missile))
-            time.sleep(0.15)
-            shot = game.shot()
-            saw_attack = saw_attack or bool(attackers(shot))
-            saw_missile = saw_missile or missile_fell(previous, shot)
-            previous = shot
-        # The drift is one unit per 500 ms: measure it over several seconds.
-        time.sleep(max(0.0, first.taken_at + 6 - time.monotonic()))
-        previous = game.shot()
-        fx2, filled = find_formation(previous)
-        rate = (fx2 - fx1) / (previous.taken_at - first.taken_at)
-        print("formation x %d, then %d %.1f s later: %.2f units/s" % (fx1, fx2, previous.taken_at - first.taken_at, rate))
-        check(len(filled) >= 10 and 1.6 <= rate <= 2.4,
-              "the formation drifted from x %d to %d at %.2f units/s (%d places fitted), expected 2"
-              % (fx1, fx2, rate, len(filled)))
+        check_formation_at_play(game, first)
 
         # With no input the three ships are lost one after the other and the game ends.
         play_until_game_over(game, GAME_LIMIT, counts)

@@ -57,7 +57,7 @@ struct Snapshot {
     std::uint32_t bottomY, topY;
     int level;
     bool shipEntering, stageReportShown, paused, playerDestroyed;
-    std::int32_t frameAge, stepAge, attackDelay;
+    std::int64_t frameAge, stepAge, attackDelay;  // on the game's 64-bit clock
     std::vector<float> icons;
     float shipX, shipY;
     std::size_t aliens, missiles, stars;

@@ -16,6 +16,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 // A plain box to test overlaps with: bottom-left corner at (x, y).
@@ -46,6 +47,7 @@ protected:
         fakegl::reset();
         fakegl::setWindowSize(width, height);
         fakegl::setTime(startMs);
+        restartClock();  // the game's clock reads startMs, as the fake toolkit's does
         std::srand(20240607);
         session.playerShip.reset();
         clearOwned(session.reserveShips);
@@ -67,7 +69,7 @@ protected:
     }
 
     // No attack run starts until a test allows it.
-    static void holdAttacks() { session.nextAttackTime = INT_MAX; }
+    static void holdAttacks() { session.nextAttackTime = std::numeric_limits<std::int64_t>::max(); }
 
     static Alien& alienWithIndex(std::int32_t index) {
         for (auto& alien : session.aliens)

@@ -62,6 +62,30 @@ TEST_F(Stall, OrdinaryFramesMoveByTheirWholeLength) {
     }
 }
 
+// The frame time lies between 0 and a tenth of a second. Whatever the previous frame's
+// stamp, steering with an arrow held moves the ship by exactly that: a stamp later than
+// now (a clock set back) gives a frame that moves nothing, not one that moves backwards.
+TEST_F(Stall, TheFrameTimeStaysBetweenZeroAndATenthOfASecond) {
+    const struct {
+        std::int64_t sinceLast;  // ms from the previous frame's stamp to now
+        float dt;
+    } cases[] = {
+        {16, 0.016f}, {99, 0.099f}, {100, 0.1f}, {101, 0.1f}, {60000, 0.1f},
+        {0, 0},       {-1, 0},      {-5000, 0},  {-30LL * 24 * 3600 * 1000, 0},
+    };
+    for (const auto& c : cases) {
+        startGame(800, 600);
+        holdAttacks();
+        session.arrowKeys = KeyRight;
+        const float x = session.playerShip->x;
+        fakegl::advance(16);
+        session.lastFrameTime = elapsedMs() - c.sinceLast;
+        session.runFrame();
+        EXPECT_FLOAT_EQ(session.dt, c.dt) << c.sinceLast << " ms";
+        EXPECT_FLOAT_EQ(session.playerShip->x, x + 400 * c.dt) << c.sinceLast << " ms";
+    }
+}
+
 // A stall of 10 s or 60 s at any moment of an attack run of each kind, with the ship
 // lost just before it: the run still ends within a few seconds of the stall, the alien
 // never strays beyond a margin around the window on its way (it leaves only through

@@ -64,6 +64,19 @@ Samples soundFile(SoundId id) {
     return soundtest::readWav(soundtest::buildDir() + "/" + SoundBank::soundPath(id)).samples;
 }
 
+// Waits until the sound has played for the given seconds, or to its end: the mixer runs
+// on its own thread and, on a busy machine, falls behind the clock by any amount.
+bool playedFor(const SoundBank& bank, SoundId id, float seconds) {
+    const LoadedSound* sound = bank.find(id);
+    if (!sound) return false;
+    const auto played = [&] {
+        ALfloat at = 0;
+        alGetSourcef(sound->source, AL_SEC_OFFSET, &at);
+        return at >= seconds || !bank.isPlaying(id);
+    };
+    return soundtest::waitFor(played, 20s);
+}
+
 // Runs the actions with a loaded bank whose device writes to a wave file; returns what was heard.
 template <typename Actions>
 Samples hear(Problems& problems, Actions actions) {
@@ -86,9 +99,10 @@ Samples hear(Problems& problems, Actions actions) {
 
 TEST(SoundBankHearing, TheOpeningIsHeardAtStartUpAtTheListenersGain) {
     EXPECT_SCENARIO_IN_FRESH_PROCESS([](Problems& problems) {
-        const Samples heard = hear(problems, [](SoundBank& bank) {
+        const Samples heard = hear(problems, [&](SoundBank& bank) {
             bank.play(SoundId::Opening, false);
-            soundtest::sleepFor(700ms);
+            // Until its first half second and a little more are mixed, and so written out.
+            problems.check(playedFor(bank, SoundId::Opening, 0.6f), "the opening should play");
         });
         const Samples opening = soundFile(SoundId::Opening);
         const long onset = firstSound(heard);

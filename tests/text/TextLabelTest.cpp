@@ -1,4 +1,5 @@
 #include "FakeGL.h"
+#include "actors/Clock.h"
 #include "text/TextLabel.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ protected:
     void SetUp() override {
         fakegl::reset();
         fakegl::setTime(1000);
+        restartClock();  // the game's clock reads 1000 too
     }
 
     // Draws the label at the given time and returns the colour it sent.
@@ -90,7 +92,8 @@ TEST_F(TextLabelTest, FadeRisesByElapsedTimeAndTruncates) {
     EXPECT_FALSE(label.fading);
 }
 
-// The toolkit's clock wraps from its largest value to its smallest; a fade goes on across it.
+// The toolkit's clock wraps from its largest value to its smallest; a fade goes on across
+// it, drawn frame after frame or drawn again only after a stop of 30 days.
 TEST_F(TextLabelTest, FadeGoesOnAcrossTheClocksWrap) {
     TextLabel label;
     label.setText("GAME OVER");
@@ -103,6 +106,17 @@ TEST_F(TextLabelTest, FadeGoesOnAcrossTheClocksWrap) {
     EXPECT_EQ(drawAt(label, INT_MIN + 452).g, 127);          // 853 ms in all: 127.95
     EXPECT_EQ(drawAt(label, INT_MIN + 453).g, 128);
     EXPECT_EQ(drawAt(label, INT_MIN + 1299), (fakegl::Colour{0, 128, 255}));
+    EXPECT_FALSE(label.fading);
+
+    // The process stopped (in a shell, say) 100 ms into a fade just before the wrap, and
+    // continued 30 days later: its first draw finishes the fade.
+    fakegl::setTime(start);
+    restartClock();  // the game starts its clock again at the fake toolkit's count
+    label.fadeIn(0.15f);
+    EXPECT_EQ(drawAt(label, start), (fakegl::Colour{0, 0, 0}));
+    EXPECT_EQ(drawAt(label, start + 100).b, 15);
+    const auto thirtyDaysOn = static_cast<int>(static_cast<unsigned>(start + 100) + 30u * 24 * 3600 * 1000);
+    EXPECT_EQ(drawAt(label, thirtyDaysOn), (fakegl::Colour{0, 128, 255}));
     EXPECT_FALSE(label.fading);
 }
 
