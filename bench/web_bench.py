@@ -75,14 +75,21 @@ def median(values):
 def frame_cost():
     """The game's own work per playing frame, as WebAssembly under Node and native, from the
     same source (bench/wasm/frame_loop.cpp against the fake GL), compiled -O2 both ways."""
+    # The play itself: of the shell, only the global objects (the rest is windows and options).
+    shell = os.path.join(ROOT, "src", "shell")
     sources = [f for f in glob.glob(os.path.join(ROOT, "src", "*", "*.cpp"))
-               if not f.endswith(("main.cpp", "PlatformWeb.cpp"))]
+               if os.path.dirname(f) != shell or f.endswith(("Globals.cpp", "ScreenList.cpp"))]
     sources += [os.path.join(ROOT, "tests", "fake", "FakeGL.cpp"), os.path.join(ROOT, "bench", "wasm", "frame_loop.cpp")]
     flags = ["-std=c++17", "-O2", "-I" + os.path.join(ROOT, "src"), "-I" + os.path.join(ROOT, "tests", "fake")]
     alut = os.path.join(ROOT, "web", "alut")
     with tempfile.TemporaryDirectory(prefix="zv-frame-") as tmp:
+        # The recording fake includes freeglut's header for the few calls beyond plain GLUT;
+        # emscripten ships only the standard part of it, so the one extension is declared here.
+        os.makedirs(os.path.join(tmp, "include", "GL"))
+        with open(os.path.join(tmp, "include", "GL", "freeglut.h"), "w") as header:
+            header.write('#include <GL/freeglut_std.h>\nextern "C" void glutLeaveFullScreen(void);\n')
         wasm = os.path.join(tmp, "frame_loop.js")
-        subprocess.run(["em++"] + flags + ["-I" + alut] + sources +
+        subprocess.run(["em++", "-I" + os.path.join(tmp, "include")] + flags + ["-I" + alut] + sources +
                        [os.path.join(alut, "Alut.cpp"), os.path.join(alut, "WavReader.cpp"), "-lopenal",
                         "-sENVIRONMENT=node", "-sWASM_ASYNC_COMPILATION=0", "-sALLOW_MEMORY_GROWTH=1", "-o", wasm],
                        check=True, env=dict(os.environ, NODE_PATH="/usr/share/nodejs"))
