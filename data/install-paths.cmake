@@ -7,7 +7,7 @@
 
 # A desktop entry's Exec: a program path holding a reserved character goes in double
 # quotes, with " ` $ \ escaped inside them; % is doubled; then the value's own escape
-# doubles every backslash (Desktop Entry Specification, "The Exec key").
+# doubles every backslash (the freedesktop.org rules for a desktop entry's Exec key).
 function(desktop_exec path out)
   set(word "${path}")
   if(word MATCHES "[ \t\n\"'\\\\><~|&;$*?#()`]")

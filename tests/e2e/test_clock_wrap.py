@@ -63,15 +63,20 @@ def jump_to_before_wrap(game, offset_file, ready_at):
     return now, game.started_at + WRAP_S - offset, ready_at + WRAP_S - offset
 
 
+def playing_screen(game, when):
+    """A screenshot of the playing screen. A star passing over a boundary line can hide the
+    line from one screenshot, so a few are allowed within a second."""
+    return game.wait_for(playing, 1, "the playing screen %s" % when, interval=0.05)
+
+
 def check_frames_drawn(game, not_before, not_after, when):
     """Fails unless the game draws a playing frame between not_before and not_after: two
     screenshots of the playing screen, both taken within that time, differ."""
     time.sleep(max(0.0, not_before - time.monotonic()))
-    first = game.shot()
+    first = playing_screen(game, when)
     time.sleep(0.3)
-    second = game.shot()
+    second = playing_screen(game, when)
     done = time.monotonic()
-    check(playing(first) and playing(second), "the playing screen is not shown %s" % when)
     check(done <= not_after, "the frames %s were seen %.1f s too late" % (when, done - not_after))
     check((first.pixels != second.pixels).any(), "the game drew no frame %s" % when)
 
@@ -92,7 +97,7 @@ def one_game(binary, pause_across):
                 check(time.monotonic() < earliest, "the game was paused too late, at the wrap or after it")
             check_frames_drawn(game, latest, latest + 5, "after the wrap")
             if pause_across:
-                check(playing(game.shot()), "the paused game left the playing screen")
+                playing_screen(game, "while paused across the wrap")
                 game.key("p")
             started = time.monotonic()
             play_until_game_over(game, GAME_LIMIT, [])

@@ -80,14 +80,8 @@ def play(page):
     check(int((alien_mask(a) != alien_mask(page.shot())).sum()) > 12, "the aliens did not move after Start again")
 
 
-def with_pad(page):
-    page.cdp("Page.addScriptToEvaluateOnNewDocument", source=SIMULATED_PAD)
-    page.driver.get(page.url)
-    page.wait_for_state("ready")
-
-
 def test(folder, build):
-    webpage.in_new_games(folder, play, setup=with_pad)
+    webpage.in_new_games(folder, play, setup=webpage.loaded_with(SIMULATED_PAD))
 
 
 if __name__ == "__main__":

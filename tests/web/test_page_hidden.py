@@ -63,14 +63,8 @@ def play(page):
     check(int((alien_mask(shot) != alien_mask(page.shot())).sum()) > 12, "the play does not move after p")
 
 
-def with_frame_counter(page):
-    page.cdp("Page.addScriptToEvaluateOnNewDocument", source=FRAME_COUNTER)
-    page.driver.get(page.url)
-    page.wait_for_state("ready")
-
-
 def test(folder, build):
-    webpage.in_new_games(folder, play, setup=with_frame_counter)
+    webpage.in_new_games(folder, play, setup=webpage.loaded_with(FRAME_COUNTER))
 
 
 if __name__ == "__main__":

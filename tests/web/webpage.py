@@ -238,6 +238,16 @@ class Page:
         return harness.Shot(np.ascontiguousarray(pixels), (taken + time.monotonic()) / 2)
 
 
+def loaded_with(source):
+    """A setup for in_new_games: the page loaded with `source` run before its own scripts,
+    then waiting for the first key."""
+    def setup(page):
+        page.cdp("Page.addScriptToEvaluateOnNewDocument", source=source)
+        page.driver.get(page.url)
+        page.wait_for_state("ready")
+    return setup
+
+
 def in_new_games(folder, play, games=3, setup=None, **page_options):
     """Runs play(page) on a fresh page, then checks the console, until one game keeps its
     ship through play: an early attack run can take it, which is no fault of the page.
