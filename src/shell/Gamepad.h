@@ -28,5 +28,5 @@ constexpr float kStickDeadZone = 0.5f;
 // Takes one reading of the pad: what changed since the last reading becomes key presses
 // and releases through the shell's keyboard callbacks.
 void onPad(const PadState& pad);
-// Forgets the last reading (a pad unplugged, or a test starting afresh) without releasing keys.
+// Forgets the last reading without releasing keys, so that a test starts each case afresh.
 void forgetPad();
