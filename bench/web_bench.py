@@ -76,9 +76,9 @@ def frame_cost():
     """The game's own work per playing frame, as WebAssembly under Node and native, from the
     same source (bench/wasm/frame_loop.cpp against the fake GL), compiled -O2 both ways."""
     # The play itself: of the shell, only the global objects (the rest is windows and options).
-    shell = os.path.join(ROOT, "src", "shell")
+    app = os.path.join(ROOT, "src", "app")
     sources = [f for f in glob.glob(os.path.join(ROOT, "src", "*", "*.cpp"))
-               if os.path.dirname(f) != shell or f.endswith(("Globals.cpp", "ScreenList.cpp"))]
+               if "soundgen" not in f and (os.path.dirname(f) != app or f.endswith(("Globals.cpp", "ScreenList.cpp")))]
     sources += [os.path.join(ROOT, "tests", "fake", "FakeGL.cpp"), os.path.join(ROOT, "bench", "wasm", "frame_loop.cpp")]
     flags = ["-std=c++17", "-O2", "-I" + os.path.join(ROOT, "src"), "-I" + os.path.join(ROOT, "tests", "fake")]
     alut = os.path.join(ROOT, "web", "alut")

@@ -2,7 +2,7 @@
 // collision box, rotation, colour, the outline drawn and the explosion debris.
 #pragma once
 
-#include "actors/Clock.h"
+#include "core/Clock.h"
 
 #include <cstddef>
 #include <cstdint>

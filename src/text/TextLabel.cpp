@@ -1,6 +1,6 @@
 #include "text/TextLabel.h"
 
-#include "actors/Clock.h"
+#include "core/Clock.h"
 #include "text/StrokeFont.h"
 
 #include <GL/gl.h>

@@ -1,5 +1,5 @@
 #include "FakeGL.h"
-#include "actors/Clock.h"
+#include "core/Clock.h"
 #include "text/TextLabel.h"
 
 #include <gtest/gtest.h>

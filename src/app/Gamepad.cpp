@@ -1,9 +1,9 @@
 // The gamepad's one mapping table: buttons and stick to the game's own keys.
-#include "shell/Gamepad.h"
+#include "app/Gamepad.h"
 
 #include "session/GameSession.h"
-#include "shell/ScreenState.h"
-#include "shell/Shell.h"
+#include "app/ScreenState.h"
+#include "app/Shell.h"
 
 #include <GL/glut.h>
 

@@ -1,7 +1,7 @@
 // The game's 64-bit millisecond clock, read through the toolkit's 32-bit count, which
 // wraps from its largest value to its smallest every 2^32 ms (first after about 24.8 days).
 #include "FakeGL.h"
-#include "actors/Clock.h"
+#include "core/Clock.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // actors and the session never ask which target they run on.
 #pragma once
 
-#include "shell/Gamepad.h"
+#include "app/Gamepad.h"
 
 #include <cstdint>
 

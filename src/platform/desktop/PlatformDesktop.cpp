@@ -1,8 +1,8 @@
 // The desktop's side of the platform seam: sounds from disk, quitting exits, the high
 // score in the player's data folder, and the toolkit calls a browser's GLUT lacks.
-#include "shell/Platform.h"
+#include "platform/Platform.h"
 
-#include "shell/HighScoreFile.h"
+#include "store/HighScoreFile.h"
 
 #include <GL/freeglut.h>
 

@@ -2,9 +2,9 @@
 #include "actors/Alien.h"
 #include "actors/PlayerShip.h"
 #include "session/GameSession.h"
-#include "shell/ScreenList.h"
-#include "shell/ScreenState.h"
-#include "shell/Shell.h"
+#include "app/ScreenList.h"
+#include "app/ScreenState.h"
+#include "app/Shell.h"
 
 #include <GL/glut.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The title and game-over screens: nothing but captions.
-#include "shell/ScreenList.h"
+#include "app/ScreenList.h"
 
 #include "session/GameSession.h"
 #include "session/OwnedList.h"

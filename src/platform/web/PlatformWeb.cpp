@@ -3,12 +3,12 @@
 // the sounds are made here by the same generator that writes them on the desktop;
 // quitting stops the frames and hands the page its "Play again"; the high score is
 // kept in the browser's local storage. The page calls the exported zv_* functions.
-#include "shell/Platform.h"
+#include "platform/Platform.h"
 
 #include "session/GameSession.h"
-#include "shell/ScreenList.h"
-#include "shell/ScreenState.h"
-#include "shell/Shell.h"
+#include "app/ScreenList.h"
+#include "app/ScreenState.h"
+#include "app/Shell.h"
 #include "sound/SoundBank.h"
 #include "soundgen/SoundGen.h"
 

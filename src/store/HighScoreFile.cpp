@@ -1,5 +1,5 @@
 // The high-score file: read at start-up, rewritten atomically under a lock at a game over.
-#include "shell/HighScoreFile.h"
+#include "store/HighScoreFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // The command line in the GNU style: --help, --version, --fullscreen and --no-sound are
 // ours; the X options of the toolkit pass through to glutInit untouched.
-#include "shell/CommandLine.h"
+#include "app/CommandLine.h"
 
 #include <cstring>
 

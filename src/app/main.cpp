@@ -1,9 +1,9 @@
 // Zolga Virade: reads its options, opens the window, starts the sounds and hands control to GLUT.
-#include "shell/CommandLine.h"
-#include "shell/Gamepad.h"
-#include "shell/Platform.h"
-#include "shell/ScreenList.h"
-#include "shell/Shell.h"
+#include "app/CommandLine.h"
+#include "app/Gamepad.h"
+#include "platform/Platform.h"
+#include "app/ScreenList.h"
+#include "app/Shell.h"
 #include "sound/SoundBank.h"
 
 #include <GL/glut.h>

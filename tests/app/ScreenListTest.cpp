@@ -1,6 +1,6 @@
 #include "FakeGL.h"
 #include "session/GameSession.h"
-#include "shell/ScreenList.h"
+#include "app/ScreenList.h"
 
 #include <gtest/gtest.h>
 

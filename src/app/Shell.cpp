@@ -1,10 +1,10 @@
 // The toolkit callbacks: drawing, projection and keys, routed by the current screen.
-#include "shell/Shell.h"
+#include "app/Shell.h"
 
 #include "session/GameSession.h"
-#include "shell/Platform.h"
-#include "shell/ScreenList.h"
-#include "shell/ScreenState.h"
+#include "platform/Platform.h"
+#include "app/ScreenList.h"
+#include "app/ScreenState.h"
 #include "sound/SoundBank.h"
 
 #include <GL/gl.h>

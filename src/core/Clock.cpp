@@ -1,5 +1,5 @@
 // The toolkit's wrapping 32-bit millisecond count, extended to the game's 64-bit clock.
-#include "actors/Clock.h"
+#include "core/Clock.h"
 
 #include <GL/glut.h>
 

@@ -5,11 +5,11 @@
 #include "actors/PlayerShip.h"
 #include "session/GameSession.h"
 #include "session/OwnedList.h"
-#include "shell/Gamepad.h"
-#include "shell/Platform.h"
-#include "shell/ScreenList.h"
-#include "shell/ScreenState.h"
-#include "shell/Shell.h"
+#include "app/Gamepad.h"
+#include "platform/Platform.h"
+#include "app/ScreenList.h"
+#include "app/ScreenState.h"
+#include "app/Shell.h"
 
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "shell/HighScoreFile.h"
+#include "store/HighScoreFile.h"
 
 #include <dirent.h>
 #include <signal.h>

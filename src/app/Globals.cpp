@@ -3,8 +3,8 @@
 // the screen list, then the sound bank, then the session (destroyed in reverse).
 #include "actors/Alien.h"
 #include "session/GameSession.h"
-#include "shell/ScreenList.h"
-#include "shell/ScreenState.h"
+#include "app/ScreenList.h"
+#include "app/ScreenState.h"
 #include "sound/SoundBank.h"
 
 ScreenList screenList;
