@@ -1,7 +1,7 @@
 #include "text/TextLabel.h"
 
 #include "core/Clock.h"
-#include "text/StrokeFont.h"
+#include "draw/StrokeFont.h"
 
 #include <GL/gl.h>
 

@@ -1,6 +1,6 @@
 // The stroke font as constant data: each glyph is up to three strokes of up to
 // six vertices, walked by one small loop.
-#include "text/StrokeFont.h"
+#include "draw/StrokeFont.h"
 
 #include <GL/gl.h>
 

@@ -1,5 +1,5 @@
 #include "FakeGL.h"
-#include "text/StrokeFont.h"
+#include "draw/StrokeFont.h"
 
 #include <gtest/gtest.h>
 
