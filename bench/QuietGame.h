@@ -5,20 +5,17 @@
 
 #include "FakeGL.h"
 
-#include "actors/PlayerShip.h"
-#include "session/GameSession.h"
+#include "session/Headless.h"
 
-#include <cstdlib>
+// A quiet game, drawn into the fake GL with its log off.
+struct QuietGame : HeadlessPlay {
+    QuietGame() : HeadlessPlay(1) { fakegl::setRecording(false); }
+    ~QuietGame() { fakegl::setRecording(true); }
 
-inline void startQuietGame() {
-    fakegl::reset();
-    fakegl::setRecording(false);
-    fakegl::setTime(1000);
-    std::srand(1);
-    session.playerShip.reset();
-    clearOwned(session.reserveShips);
-    session.shipEntering = false;
-    session.playerDestroyed = false;
-    session.musicOn = false;
-    session.newGame();
-}
+    // One playing frame of `ms`: the update, then the drawing.
+    bool frame(int ms = 16) {
+        const bool alive = step(ms);
+        session.draw();
+        return alive;
+    }
+};

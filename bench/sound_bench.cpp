@@ -29,14 +29,14 @@ std::unique_ptr<SoundBank> loadedBank() {
 void BM_SoundPlayRestartingAShot(benchmark::State& state) {
     const std::unique_ptr<SoundBank> bank = loadedBank();
     if (!bank->find(SoundId::PlayerShot)) state.SkipWithError("Sounds/player_shot.wav did not load");
-    for (auto _ : state) bank->play(SoundId::PlayerShot, false);
+    for (auto _ : state) bank->play(SoundId::PlayerShot, Playback::Once);
     bank->stop(SoundId::PlayerShot);
 }
 BENCHMARK(BM_SoundPlayRestartingAShot);
 
 void BM_SoundIsPlaying(benchmark::State& state) {
     const std::unique_ptr<SoundBank> bank = loadedBank();
-    bank->play(SoundId::Bgm, true);
+    bank->play(SoundId::Bgm, Playback::Loop);
     for (auto _ : state) benchmark::DoNotOptimize(bank->isPlaying(SoundId::Bgm));
     bank->stop(SoundId::Bgm);
 }
@@ -44,7 +44,7 @@ BENCHMARK(BM_SoundIsPlaying);
 
 void BM_SoundPlayOfASoundNotLoaded(benchmark::State& state) {
     SoundBank empty;  // never loaded: every play is a lookup that finds nothing
-    for (auto _ : state) empty.play(SoundId::EnemyExploded, false);
+    for (auto _ : state) empty.play(SoundId::EnemyExploded, Playback::Once);
 }
 BENCHMARK(BM_SoundPlayOfASoundNotLoaded);
 

@@ -75,13 +75,14 @@ def median(values):
 def frame_cost():
     """The game's own work per playing frame, as WebAssembly under Node and native, from the
     same source (bench/wasm/frame_loop.cpp against the fake GL), compiled -O2 both ways."""
-    # The play itself: of the shell, only the global objects (the rest is windows and options).
-    app = os.path.join(ROOT, "src", "app")
-    sources = [f for f in glob.glob(os.path.join(ROOT, "src", "*", "*.cpp"))
-               if "soundgen" not in f and (os.path.dirname(f) != app or f.endswith(("Globals.cpp", "ScreenList.cpp")))]
+    # The play itself: the logic and its drawing, from the build's one list of sources (a
+    # silent game: no sound device).
+    listed = subprocess.run(["cmake", "-DZV_PRINT=logic;draw", "-P", os.path.join(ROOT, "cmake", "Sources.cmake")],
+                            check=True, capture_output=True, text=True).stderr
+    sources = [line for line in listed.splitlines() if line.endswith(".cpp")]
     sources += [os.path.join(ROOT, "tests", "fake", "FakeGL.cpp"), os.path.join(ROOT, "bench", "wasm", "frame_loop.cpp")]
-    flags = ["-std=c++17", "-O2", "-I" + os.path.join(ROOT, "src"), "-I" + os.path.join(ROOT, "tests", "fake")]
-    alut = os.path.join(ROOT, "web", "alut")
+    flags = ["-std=c++17", "-O2", "-ffp-contract=off", "-I" + os.path.join(ROOT, "src"),
+             "-I" + os.path.join(ROOT, "tests", "fake"), "-I" + os.path.join(ROOT, "bench")]
     with tempfile.TemporaryDirectory(prefix="zv-frame-") as tmp:
         # The recording fake includes freeglut's header for the few calls beyond plain GLUT;
         # emscripten ships only the standard part of it, so the one extension is declared here.
@@ -89,12 +90,11 @@ def frame_cost():
         with open(os.path.join(tmp, "include", "GL", "freeglut.h"), "w") as header:
             header.write('#include <GL/freeglut_std.h>\nextern "C" void glutLeaveFullScreen(void);\n')
         wasm = os.path.join(tmp, "frame_loop.js")
-        subprocess.run(["em++", "-I" + os.path.join(tmp, "include")] + flags + ["-I" + alut] + sources +
-                       [os.path.join(alut, "Alut.cpp"), os.path.join(alut, "WavReader.cpp"), "-lopenal",
-                        "-sENVIRONMENT=node", "-sWASM_ASYNC_COMPILATION=0", "-sALLOW_MEMORY_GROWTH=1", "-o", wasm],
+        subprocess.run(["em++", "-I" + os.path.join(tmp, "include")] + flags + sources +
+                       ["-sENVIRONMENT=node", "-sWASM_ASYNC_COMPILATION=0", "-sALLOW_MEMORY_GROWTH=1", "-o", wasm],
                        check=True, env=dict(os.environ, NODE_PATH="/usr/share/nodejs"))
         native = os.path.join(tmp, "frame_loop")
-        subprocess.run(["g++"] + flags + sources + ["-lalut", "-lopenal", "-o", native], check=True)
+        subprocess.run(["g++"] + flags + sources + ["-o", native], check=True)
         run = lambda args: subprocess.run(args, check=True, capture_output=True, text=True).stdout.strip()
         print("one playing frame's own work (fake GL), WebAssembly under Node: %s" % run(["node", wasm]))
         print("one playing frame's own work (fake GL), native: %s" % run([native]))

@@ -2,22 +2,23 @@
 // (under Node, the engine of the browser): the frame of BM_RunFrameFullFormation in
 // session_bench.cpp, against the fake GL with its log off, without Google Benchmark (which
 // has no WebAssembly build). bench/web_bench.py compiles it both ways and prints both.
-#include "../QuietGame.h"
+#include "QuietGame.h"
+
+#include "actors/Alien.h"
 
 #include <chrono>
 #include <climits>
 #include <cstdio>
 
 int main() {
-    startQuietGame();
-    session.arrowKeys = KeyRight;
+    QuietGame game;
+    game.session.arrowKeys = KeyRight;
 
-    auto frames = [](int count) {
+    auto frames = [&game](int count) {
         bool alive = true;
         for (int i = 0; i < count; ++i) {
-            session.nextAttackTime = INT_MAX;
-            fakegl::advance(16);
-            alive = session.runFrame() && alive;
+            game.session.nextAttackTime = INT_MAX;
+            alive = game.frame() && alive;
         }
         return alive;
     };
@@ -29,6 +30,6 @@ int main() {
         const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
         best = best < ns / 20000 ? best : ns / 20000;
     }
-    std::printf("%.0f ns per frame, %zu aliens\n", best, session.aliens.size());
+    std::printf("%.0f ns per frame, %zu aliens\n", best, game.session.aliens.size());
     return 0;
 }

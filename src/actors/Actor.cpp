@@ -1,10 +1,8 @@
-// The shared machinery of every moving object: box overlap, drawing with an
-// optional rotation, and the explosion's flying, slowing and fading debris.
+// The shared machinery of every moving object: box overlap, rotation, and the
+// explosion's flying, slowing and fading debris.
 #include "actors/Actor.h"
 
-#include "session/GameSession.h"
-
-#include <GL/gl.h>
+#include "core/Fade.h"
 
 #include <algorithm>
 
@@ -13,7 +11,7 @@ namespace {
 constexpr std::int64_t explosionMs = 3000;
 constexpr std::int64_t debrisDecayMs = 5;
 constexpr float debrisDecay = 0.04f;  // share of the speed lost on each decay frame
-constexpr float fadePerSecond = 768;  // colour units per second
+constexpr float kBlack[3] = {0, 0, 0};
 
 struct Box {
     float left, bottom, right, top;
@@ -26,11 +24,6 @@ Box boxOf(const Actor& a) {
 }
 
 }  // namespace
-
-void sendColour(const float colour[3]) {
-    glColor3ub(static_cast<GLubyte>(colour[0]), static_cast<GLubyte>(colour[1]),
-               static_cast<GLubyte>(colour[2]));
-}
 
 bool Actor::overlaps(const Actor& other) const {
     Box self = boxOf(*this);
@@ -64,61 +57,27 @@ void Actor::setBaseColour(float red, float green, float blue) {
     baseColour[2] = colour[2] = blue;
 }
 
-void Actor::draw() {
-    if (exploding) {
-        drawDebris();
-        return;
-    }
-    if (!outline) return;
-    glPushMatrix();
-    glLoadIdentity();
-    sendColour(colour);
-    glTranslatef(x, y, 0);
-    if (axis[0] != 0 || axis[1] != 0 || axis[2] != 0) glRotatef(angle, axis[0], axis[1], axis[2]);
-    glBegin(GL_LINE_LOOP);
-    for (const Vec2& p : outline->points) glVertex2f(p.x, p.y);
-    glEnd();
-    drawExtra();
-    glPopMatrix();
-}
-
-void Actor::explode() {
+void Actor::explode(std::int64_t now) {
     if (exploding) return;
     exploding = true;
-    explosionEnd = elapsedMs() + explosionMs;
-    nextDebrisDecay = elapsedMs() + debrisDecayMs;
+    explosionEnd = now + explosionMs;
+    nextDebrisDecay = now + debrisDecayMs;
     std::copy(baseColour, baseColour + 3, colour);
 }
 
-void Actor::updateDebris() {
+void Actor::updateDebris(const Frame& frame) {
     if (debris.empty()) return;
-    const float dt = session.dt;
-    const std::int64_t now = elapsedMs();
-    const bool decayFrame = isDue(nextDebrisDecay, now);
-    if (decayFrame) nextDebrisDecay = now + debrisDecayMs;
-    for (const auto& d : debris) {
-        d->posX += dt * d->velX;
-        d->posY += dt * d->velY;
+    const float dt = frame.dt;
+    const bool decayFrame = isDue(nextDebrisDecay, frame.now);
+    if (decayFrame) nextDebrisDecay = frame.now + debrisDecayMs;
+    for (Debris& d : debris) {
+        d.posX += dt * d.velX;
+        d.posY += dt * d.velY;
         if (decayFrame) {
-            d->velX -= d->velX * debrisDecay;
-            d->velY -= d->velY * debrisDecay;
+            d.velX -= d.velX * debrisDecay;
+            d.velY -= d.velY * debrisDecay;
         }
     }
-    for (float& c : colour) c = std::max(0.0f, c - dt * fadePerSecond);
-    if (isDue(explosionEnd, elapsedMs())) onExplosionEnd();
-}
-
-void Actor::drawDebris() {
-    if (debris.empty() || (colour[0] == 0 && colour[1] == 0 && colour[2] == 0)) return;
-    for (const auto& d : debris) {
-        glPushMatrix();
-        glLoadIdentity();
-        sendColour(colour);
-        glTranslatef(d->posX, d->posY, 0);
-        glBegin(GL_LINES);
-        glVertex2f(d->x1, d->y1);
-        glVertex2f(d->x2, d->y2);
-        glEnd();
-        glPopMatrix();
-    }
+    fadeToward(colour, kBlack, dt * kFadePerSecond);
+    if (isDue(explosionEnd, frame.now)) onExplosionEnd(frame);
 }

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "core/Frame.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 struct Vec2 {
@@ -26,9 +26,6 @@ Outline outlineOf(const Vec2 (&points)[N]) {
 
 // One flying segment of an explosion.
 struct Debris {
-    Debris(float x1, float y1, float x2, float y2, float posX, float posY, float velX, float velY)
-        : x1(x1), y1(y1), x2(x2), y2(y2), posX(posX), posY(posY), velX(velX), velY(velY) {}
-
     float x1, y1;      // segment start, relative to (posX, posY)
     float x2, y2;      // segment end, relative to (posX, posY)
     float posX, posY;  // window units
@@ -41,6 +38,13 @@ struct DebrisSegment {
     float velX, velY;  // units per second
 };
 
+// Strokes an actor draws over its outline, in the outline's transform and colour.
+enum class Marks {
+    None,
+    Eyes,       // the common and flank aliens' two eye strokes
+    CentreDot,  // the leader's dot
+};
+
 class Actor {
 public:
     Actor() = default;
@@ -48,35 +52,34 @@ public:
     Actor(const Actor&) = delete;
     Actor& operator=(const Actor&) = delete;
 
-    // Strict box overlap: boxes that only touch do not overlap. Ignores `exploding`.
-    virtual bool overlaps(const Actor& other) const;
-    virtual void setPosition(float x, float y);
-    virtual void moveBy(float dx, float dy);
-    // Sets the angle in degrees about the axis; an all-zero axis draws unrotated.
-    virtual void setRotation(float angle, float ax, float ay, float az);
-    // Adds to the angle and replaces the axis.
-    virtual void rotateBy(float angle, float ax, float ay, float az);
     // Per-frame behaviour; runs the explosion instead while exploding.
-    virtual void update() = 0;
-    // Draws the outline in absolute window units, or the debris while exploding.
-    virtual void draw();
-    // Starts the explosion (3000 ms); a second call changes nothing.
-    virtual void explode();
-    // Moves, slows (4 percent on decay frames) and fades the debris; ends the explosion when due.
-    virtual void updateDebris();
-    virtual void drawDebris();
+    virtual void update(const Frame& frame) = 0;
     // Called every frame once the explosion time is over.
-    virtual void onExplosionEnd() {}
-    // Extra strokes drawn after the outline, in the same transform and colour.
-    virtual void drawExtra() {}
+    virtual void onExplosionEnd(const Frame&) {}
+
+    // Strict box overlap: boxes that only touch do not overlap. Ignores `exploding`.
+    bool overlaps(const Actor& other) const;
+    void setPosition(float x, float y);
+    void moveBy(float dx, float dy);
+    // Sets the angle in degrees about the axis; an all-zero axis draws unrotated.
+    void setRotation(float angle, float ax, float ay, float az);
+    // Adds to the angle and replaces the axis.
+    void rotateBy(float angle, float ax, float ay, float az);
+    // Starts the explosion (3000 ms from `now`); a second call changes nothing.
+    void explode(std::int64_t now);
+    // Moves, slows (4 percent on decay frames) and fades the debris; ends the explosion when due.
+    void updateDebris(const Frame& frame);
+
+    // Draws the outline and marks in absolute window units, or the debris while exploding
+    // (the drawing library defines it; the update never draws).
+    void draw() const;
 
     // Sets the base colour and the colour drawn now.
     void setBaseColour(float red, float green, float blue);
     // Appends one debris segment per table row, each starting at the actor's position.
     template <std::size_t N>
     void addDebris(const DebrisSegment (&segments)[N]) {
-        for (const DebrisSegment& s : segments)
-            debris.emplace_back(new Debris(s.x1, s.y1, s.x2, s.y2, x, y, s.velX, s.velY));
+        for (const DebrisSegment& s : segments) debris.push_back({s.x1, s.y1, s.x2, s.y2, x, y, s.velX, s.velY});
     }
 
     float x = 0, y = 0;
@@ -88,10 +91,8 @@ public:
     bool exploding = false;
     std::int64_t nextDebrisDecay = 0;  // elapsed ms
     std::int64_t explosionEnd = 0;     // elapsed ms
-    std::vector<std::unique_ptr<Debris>> debris;  // owned
+    std::vector<Debris> debris;
     float anchorX = 0, anchorY = 0;  // box left = x + width * anchorX, bottom = y + height * anchorY
-    const Outline* outline = nullptr;  // not owned: one of the concrete actor's own outlines
+    const Outline* outline = nullptr;  // one of the kind's own outlines, which outlive the actor
+    Marks marks = Marks::None;
 };
-
-// Sends a colour held as floats with glColor3ub, each component truncated.
-void sendColour(const float colour[3]);

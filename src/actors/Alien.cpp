@@ -4,14 +4,13 @@
 #include "actors/Alien.h"
 
 #include "actors/AlienMissile.h"
+#include "actors/Arena.h"
 #include "actors/Outlines.h"
-#include "session/GameSession.h"
-#include "sound/SoundBank.h"
-
-#include <GL/gl.h>
+#include "core/Fade.h"
+#include "core/Random.h"
+#include "sound/SoundSink.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -27,95 +26,83 @@ constexpr std::int64_t frameMs = 600;
 constexpr std::int64_t diveStepMs = 15;
 constexpr std::int64_t plungeStepMs = 20;
 constexpr float plungeAltitude = 300;  // an accelerating phase at or below this turns into the plunge
-constexpr float fadePerSecond = 768;
+
+const Outline* alienFrames() {
+    static const Outline frames[2] = {outlineOf(shapes::frame0), outlineOf(shapes::frame1)};
+    return frames;
+}
 
 }  // namespace
 
-Alien::Alien(std::int32_t index) : formationIndex(index) {
+Alien::Alien(std::int32_t index, const Frame& f) : formationIndex(index) {
     width = height = 32;
     anchorX = anchorY = -0.5f;
+    setBaseColour(10, 120, 255);
+    marks = Marks::Eyes;
+    outlines = alienFrames();
+    frameCount = 2;
+    outline = &outlines[0];
     // The first flap is due at once: a deadline just behind the clock, wherever it stands.
-    nextFrameTime = elapsedMs() - 1;
+    nextFrameTime = f.now - 1;
 }
 
 Alien::~Alien() = default;
 
-void Alien::update() {
+void Alien::update(const Frame& f) {
     if (exploding) {
-        updateDebris();
+        updateDebris(f);
         return;
     }
     if (attacking) {
-        if (diveFinished()) {
+        if (diveFinished(f)) {
             // Leave the run before re-placing, so that the count drops here and only once.
-            leaveAttackRun();
-            session.placeInSlot(*this, false);
+            leaveAttackRun(f);
+            f.arena->placeInSlot(*this, false, f);
             fadingIn = true;
             std::fill(colour, colour + 3, 0.0f);
             return;
         }
-        Vec2 step = diveVelocity();
+        Vec2 step = diveVelocity(f);
         x += step.x;
         y += step.y;
         if (!hasFired && y <= fireAltitude) {
             hasFired = true;
-            fireMissile(0, 0);
+            fireMissile(0, 0, f);
         }
         const float left = x + width * anchorX;
         if (left < 0) horizontalDir = 1;
-        if (left + width > GameSession::windowWidth()) horizontalDir = -1;
+        if (left + width > f.windowWidth) horizontalDir = -1;
     } else if (fadingIn) {
-        bool done = true;
-        for (int i = 0; i < 3; ++i) {
-            colour[i] = std::min(colour[i] + session.dt * fadePerSecond, baseColour[i]);
-            done = done && colour[i] == baseColour[i];
-        }
-        if (done) fadingIn = false;
+        if (fadeToward(colour, baseColour, f.dt * kFadePerSecond)) fadingIn = false;
     }
-    animate();
+    animate(f);
 }
 
-void Alien::onExplosionEnd() { dead = true; }
+void Alien::onExplosionEnd(const Frame&) { dead = true; }
 
-void Alien::drawExtra() {
-    glBegin(GL_LINES);
-    for (const Vec2& p : shapes::eyes) glVertex2f(p.x, p.y);
-    glEnd();
-}
-
-void Alien::buildShape() {
-    setBaseColour(10, 120, 255);
-    explosionSound = SoundId::EnemyExploded;
-    frameCount = 2;
-    outlines.reset(new Outline[2]);
-    outlines[0] = outlineOf(shapes::frame0);
-    outlines[1] = outlineOf(shapes::frame1);
-    outline = &outlines[0];
-}
-
-bool Alien::startAttack() {
+bool Alien::startAttack(const Frame& f) {
     if (attacking || fadingIn || exploding) return false;
     attacking = true;
     hasFired = false;
-    nextDiveStep = elapsedMs() + diveStepMs;
+    nextDiveStep = f.now + diveStepMs;
     diveSpeed = 0;
-    divePeak = randomDivePeak();
-    if (std::rand() % 2 == 0) {
+    divePeak = randomDivePeak(f);
+    if (f.random->next() % 2 == 0) {
         horizontalDir = 1;
-        divePhase = 0;
+        divePhase = DivePhase::SurgeRight;
     } else {
         horizontalDir = -1;
-        divePhase = 2;
+        divePhase = DivePhase::SurgeLeft;
     }
-    fireAltitude = static_cast<std::uint32_t>(std::rand() % 200) + session.bottomY + 200;
-    attackingCount += 1;
-    soundBank.play(SoundId::EnemyAttack, false);
+    fireAltitude = static_cast<std::uint32_t>(f.random->next() % 200) + f.bottomY + 200;
+    f.arena->attackBegan();
+    f.sound->play(SoundId::EnemyAttack, Playback::Once);
     return true;
 }
 
-void Alien::placeInFormation(float nx, float ny, bool resetColour) {
+void Alien::placeInFormation(float nx, float ny, bool resetColour, const Frame& f) {
     if (exploding) return;
-    leaveAttackRun();
+    leaveAttackRun(f);
     if (resetColour) {
         fadingIn = false;
         std::copy(baseColour, baseColour + 3, colour);
@@ -125,68 +112,70 @@ void Alien::placeInFormation(float nx, float ny, bool resetColour) {
 
 std::int32_t Alien::scoreValue() const { return attacking ? 100 : 50; }
 
-void Alien::animate() {
-    if (isDue(nextFrameTime, elapsedMs())) {
+void Alien::animate(const Frame& f) {
+    if (isDue(nextFrameTime, f.now)) {
         frame = (frame + 1) % frameCount;
         outline = &outlines[frame];
-        nextFrameTime = elapsedMs() + frameMs;
+        nextFrameTime = f.now + frameMs;
     }
 }
 
 void Alien::buildDebris() { addDebris(alienDebris); }
 
-Vec2 Alien::diveVelocity() {
-    const float dt = session.dt;
-    const float across = divePhase == 4 ? 150.0f : 256.0f;
+Vec2 Alien::diveVelocity(const Frame& f) {
+    const float dt = f.dt;
+    const float across = divePhase == DivePhase::Plunge ? 150.0f : 256.0f;
     const Vec2 result{across * horizontalDir * dt, verticalDir * dt * diveSpeed};
-    if (isDue(nextDiveStep, elapsedMs())) {
+    if (isDue(nextDiveStep, f.now)) {
         switch (divePhase) {
-            case 0:
-            case 2:  // sinking faster; at the peak, turn (0: left, 2: right) and brake
+            case DivePhase::SurgeRight:
+            case DivePhase::SurgeLeft:  // sinking faster; at the peak, turn and brake
                 diveSpeed += 5;
                 if (diveSpeed == divePeak) {
-                    horizontalDir = divePhase == 0 ? -1 : 1;
-                    divePhase += 1;
+                    const bool wasRight = divePhase == DivePhase::SurgeRight;
+                    horizontalDir = wasRight ? -1 : 1;
+                    divePhase = wasRight ? DivePhase::BrakeLeft : DivePhase::BrakeRight;
                 }
                 break;
-            case 1:
-            case 3:  // braking; at a standstill, the next surge with a new peak
+            case DivePhase::BrakeLeft:
+            case DivePhase::BrakeRight:  // braking; at a standstill, the next surge with a new peak
                 diveSpeed -= 5;
                 if (diveSpeed == 0) {
-                    divePhase = (divePhase + 1) % 4;
-                    divePeak = randomDivePeak();
+                    divePhase = divePhase == DivePhase::BrakeLeft ? DivePhase::SurgeLeft : DivePhase::SurgeRight;
+                    divePeak = randomDivePeak(f);
                 }
                 break;
-            default:
+            case DivePhase::Plunge:
                 diveSpeed += 15;
                 break;
         }
-        nextDiveStep = elapsedMs() + (divePhase == 4 ? plungeStepMs : diveStepMs);
-        if ((divePhase == 0 || divePhase == 2) && y <= plungeAltitude) divePhase = 4;
+        nextDiveStep = f.now + (divePhase == DivePhase::Plunge ? plungeStepMs : diveStepMs);
+        const bool surging = divePhase == DivePhase::SurgeRight || divePhase == DivePhase::SurgeLeft;
+        if (surging && y <= plungeAltitude) divePhase = DivePhase::Plunge;
     }
     return result;
 }
 
-bool Alien::diveFinished() { return y <= -height; }
+bool Alien::diveFinished(const Frame&) { return y <= -height; }
 
-void Alien::hit() {
+void Alien::hit(const Frame& f) {
     if (exploding) return;
-    leaveAttackRun();
+    leaveAttackRun(f);
     buildDebris();
-    soundBank.play(explosionSound, false);
-    explode();
+    f.sound->play(SoundId::EnemyExploded, Playback::Once);
+    explode(f.now);
 }
 
-void Alien::leaveAttackRun() {
+void Alien::leaveAttackRun(const Frame& f) {
     if (!attacking) return;
     attacking = false;
-    attackingCount -= 1;
+    f.arena->attackEnded();
 }
 
-void Alien::fireMissile(float vx, float vy) {
-    auto* missile = new AlienMissile(vx, vy);
+void Alien::fireMissile(float vx, float vy, const Frame& f) {
+    auto missile = std::make_unique<AlienMissile>(vx, vy);
     missile->setPosition(x, y);
-    session.addMissile(missile);
+    f.arena->addMissile(std::move(missile));
 }
 
-std::int32_t Alien::randomDivePeak() { return 75 + 5 * ((std::rand() % 45) / 5); }
+std::int32_t Alien::randomDivePeak(const Frame& f) { return 75 + 5 * ((f.random->next() % 45) / 5); }

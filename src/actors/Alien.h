@@ -8,65 +8,73 @@
 
 #include <cstdint>
 
-// Number of aliens currently on an attack run, shared by the aliens and the session.
-extern std::uint8_t attackingCount;
+// The legs of a zigzag attack run. A surge sinks ever faster to a random peak speed and
+// turns; a brake slows to a standstill; the plunge falls straight on, ever faster.
+enum class DivePhase : std::int32_t {
+    SurgeRight = 0,  // sinking while moving right; turns left at the peak
+    BrakeLeft = 1,
+    SurgeLeft = 2,   // sinking while moving left; turns right at the peak
+    BrakeRight = 3,
+    Plunge = 4,      // a surge that reached the plunge altitude
+};
 
 class Alien : public Actor {
 public:
-    // index: the place in the formation, 0..29 (row = index / 10, column = index % 10).
-    explicit Alien(std::int32_t index);
+    // index: the place in the formation, 0..29 (row = index / 10, column = index % 10);
+    // its first flap falls due at the frame's time.
+    Alien(std::int32_t index, const Frame& frame);
     ~Alien() override;
 
     // Runs the explosion, the attack run or the fade-in, then animates.
-    void update() override;
+    void update(const Frame& frame) override;
     // Marks the alien dead; the session deletes it on its next pass.
-    void onExplosionEnd() override;
-    // The two eye strokes.
-    void drawExtra() override;
+    void onExplosionEnd(const Frame& frame) override;
 
-    // Colours, explosion sound and outline frames; call once before the first update or draw.
-    virtual void buildShape();
     // Begins an attack run; false (and no change) while attacking, fading in or exploding.
-    virtual bool startAttack();
+    virtual bool startAttack(const Frame& frame);
     // Puts the alien at its home position, ending an attack run; ignored while exploding.
-    virtual void placeInFormation(float x, float y, bool resetColour);
+    virtual void placeInFormation(float x, float y, bool resetColour, const Frame& frame);
     // Points for a laser kill: 100 while attacking, 50 in the formation.
     virtual std::int32_t scoreValue() const;
     // Cycles the outline frames every 600 ms.
-    virtual void animate();
-    // Appends the explosion's segments.
-    virtual void buildDebris();
+    virtual void animate(const Frame& frame);
     // This frame's displacement on the attack run, already multiplied by dt.
-    virtual Vec2 diveVelocity();
+    virtual Vec2 diveVelocity(const Frame& frame);
     // True when the attack run is over (the box is below the window).
-    virtual bool diveFinished();
+    virtual bool diveFinished(const Frame& frame);
 
     // Leaves the attack run, builds the debris, plays the explosion sound and explodes.
-    void hit();
+    void hit(const Frame& frame);
+
+    bool accelerating() const {
+        return divePhase == DivePhase::SurgeRight || divePhase == DivePhase::SurgeLeft || divePhase == DivePhase::Plunge;
+    }
 
     std::int32_t formationIndex;
     bool dead = false;
     bool fadingIn = false;
-    SoundId explosionSound = SoundId::EnemyExploded;
     bool attacking = false;
     std::int8_t horizontalDir = 1;
     std::int8_t verticalDir = -1;  // -1 = down
     std::int32_t diveSpeed = 0;    // units per second
     std::int32_t divePeak = 0;
     std::int64_t nextDiveStep = 0;  // elapsed ms
-    std::int32_t divePhase = 0;     // 0..4
+    DivePhase divePhase = DivePhase::SurgeRight;
     bool hasFired = false;
     std::uint32_t fireAltitude = 0;
     std::uint32_t frame = 0;
-    std::uint32_t frameCount = 0;
     std::int64_t nextFrameTime = 0;  // elapsed ms
-    std::unique_ptr<Outline[]> outlines;  // owned; frameCount frames, `outline` points at one
+    // The kind's outline frames (constant tables that outlive every alien); `outline` is one.
+    const Outline* outlines = nullptr;
+    std::uint32_t frameCount = 0;
 
 protected:
     // A random dive peak: one of 75, 80, ..., 115.
-    static std::int32_t randomDivePeak();
-    // Ends the attack run, if one is under way, lowering attackingCount: the one place it drops.
-    void leaveAttackRun();
+    static std::int32_t randomDivePeak(const Frame& frame);
+    // Ends the attack run, if one is under way, lowering the attack count: the one place it drops.
+    void leaveAttackRun(const Frame& frame);
     // Hands the session a missile at the alien's position with velocity (vx, vy); (0, 0) falls.
-    void fireMissile(float vx, float vy);
+    void fireMissile(float vx, float vy, const Frame& frame);
+    // Appends the explosion's segments.
+    virtual void buildDebris();
 };

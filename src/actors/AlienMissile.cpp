@@ -2,8 +2,6 @@
 // aimed) and spins counter-clockwise.
 #include "actors/AlienMissile.h"
 
-#include "session/GameSession.h"
-
 namespace {
 
 const Vec2 starPoints[] = {{0, 8}, {2, 2}, {8, 0}, {2, -2}, {0, -8}, {-2, -2}, {-8, 0}, {-2, 2}};
@@ -16,22 +14,24 @@ float defaultFall(std::uint8_t level) {
     return static_cast<float>(-15 * (static_cast<std::int32_t>(level) - 1) - 256);
 }
 
+const Outline* missileOutline() {
+    static const Outline star = outlineOf(starPoints);
+    return &star;
+}
+
 }  // namespace
 
-AlienMissile::AlienMissile(float vx, float vy)
-    : vx(vx), vy(vy), star(new Outline(outlineOf(starPoints))) {
+AlienMissile::AlienMissile(float vx, float vy) : vx(vx), vy(vy) {
     width = height = 15;
     anchorX = anchorY = -0.5f;
     setBaseColour(10, 120, 255);
-    outline = star.get();
+    outline = missileOutline();
 }
 
-AlienMissile::~AlienMissile() = default;
-
-void AlienMissile::update() {
-    const float dt = session.dt;
+void AlienMissile::update(const Frame& f) {
+    const float dt = f.dt;
     const float dx = vx != 0.0f ? vx * dt : 0.0f;
-    const float dy = vy != 0.0f ? vy * dt : dt * defaultFall(session.level);
+    const float dy = vy != 0.0f ? vy * dt : dt * defaultFall(f.level);
     moveBy(dx, dy);
     rotateBy(spinPerSecond * dt, 0, 0, 1);
 }

@@ -7,14 +7,10 @@ class AlienMissile : public Actor {
 public:
     // Velocity in units per second; a zero component falls back to the default motion.
     AlienMissile(float vx, float vy);
-    ~AlienMissile() override;
 
     // Moves along (vx, vy), or falls at 256 + 15 per level units per second, and spins at 512 degrees per second.
-    void update() override;
+    void update(const Frame& frame) override;
 
     float vx = 0;
     float vy = 0;
-
-private:
-    std::unique_ptr<Outline> star;  // owned
 };

@@ -6,16 +6,15 @@
 
 class FlankAlien : public Alien {
 public:
-    explicit FlankAlien(std::int32_t index);
-
     // The Alien shape, in cyan.
-    void buildShape() override;
+    FlankAlien(std::int32_t index, const Frame& frame);
+
     // Clears the rebound flags and turns downwards, then the Alien placement.
-    void placeInFormation(float x, float y, bool resetColour) override;
+    void placeInFormation(float x, float y, bool resetColour, const Frame& frame) override;
     // The apex shot once the climb has braked to a stop, then the Alien dive.
-    Vec2 diveVelocity() override;
+    Vec2 diveVelocity(const Frame& frame) override;
     // Rebounds at the first exit; ends the run at the second, in the plunge.
-    bool diveFinished() override;
+    bool diveFinished(const Frame& frame) override;
 
     bool reboundShotPending = false;
     bool rebounded = false;

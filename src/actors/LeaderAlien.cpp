@@ -2,12 +2,9 @@
 // aimed missiles, then dives at the ship as a kamikaze.
 #include "actors/LeaderAlien.h"
 
-#include "session/GameSession.h"
-#include "sound/SoundBank.h"
-
-#include <GL/gl.h>
-
-#include <cstdlib>
+#include "actors/Arena.h"
+#include "core/Random.h"
+#include "sound/SoundSink.h"
 
 namespace {
 
@@ -25,88 +22,79 @@ const DebrisSegment leaderDebris[] = {
     {-8, 8, -2, 4, -512, 512},
 };
 
-// kamikazeState values.
-constexpr std::int32_t hovering = 0;
-constexpr std::int32_t kamikaze = 1;
-constexpr std::int32_t swooping = 2;  // also: in the formation
-
 constexpr float hoverAltitude = 300;  // the hover begins once a swoop is below this
 constexpr std::int64_t legPauseMs = 300;
 constexpr std::int64_t hoverMs = 1200;
 
-}  // namespace
-
-LeaderAlien::LeaderAlien(std::int32_t index) : Alien(index), shotRate(session.level / 3 + 5) {}
-
-void LeaderAlien::drawExtra() {
-    glBegin(GL_POINTS);
-    glVertex2f(0, 0);
-    glEnd();
+const Outline* leaderOutline() {
+    static const Outline star = outlineOf(starPoints);
+    return &star;
 }
 
-void LeaderAlien::buildShape() {
+}  // namespace
+
+LeaderAlien::LeaderAlien(std::int32_t index, const Frame& f) : Alien(index, f), shotRate(f.level / 3 + 5) {
     axis[0] = 0;
     axis[1] = 0;
     axis[2] = 1;
-    explosionSound = SoundId::EnemyExploded;
     setBaseColour(255, 0, 255);
+    marks = Marks::CentreDot;
+    outlines = leaderOutline();
     frameCount = 1;
-    outlines.reset(new Outline[1]);
-    outlines[0] = outlineOf(starPoints);
     outline = &outlines[0];
 }
 
-bool LeaderAlien::startAttack() {
+bool LeaderAlien::startAttack(const Frame& f) {
     if (attacking || fadingIn || exploding) return false;
     attacking = true;
     // The leader drops no missile on its swoop: marking the drop shot as spent keeps
     // the common alien's drop-shot rule from firing it (its only shots are the aimed ones).
     hasFired = true;
-    horizontalDir = std::rand() % 2 == 0 ? 1 : -1;
-    newSwoopLeg();
-    legPauseUntil = elapsedMs() - 1;  // no pause before the first leg
-    attackingCount += 1;
-    soundBank.play(SoundId::KamikazeAttack, false);
+    horizontalDir = f.random->next() % 2 == 0 ? 1 : -1;
+    newSwoopLeg(f);
+    legPauseUntil = f.now - 1;  // no pause before the first leg
+    f.arena->attackBegan();
+    f.sound->play(SoundId::KamikazeAttack, Playback::Once);
     return true;
 }
 
-void LeaderAlien::placeInFormation(float nx, float ny, bool resetColour) {
-    kamikazeState = swooping;
-    Alien::placeInFormation(nx, ny, resetColour);
+void LeaderAlien::placeInFormation(float nx, float ny, bool resetColour, const Frame& f) {
+    kamikazeState = KamikazeState::Swooping;
+    Alien::placeInFormation(nx, ny, resetColour, f);
 }
 
 std::int32_t LeaderAlien::scoreValue() const {
     if (!attacking) return 75;
-    return kamikazeState < swooping ? 300 : 150;
+    return kamikazeState != KamikazeState::Swooping ? 300 : 150;
 }
 
-void LeaderAlien::animate() {
-    float degreesPerSecond = kamikazeState < swooping ? 768.0f : (attacking ? 128.0f : 16.0f);
-    angle += horizontalDir * session.dt * degreesPerSecond;
+void LeaderAlien::animate(const Frame& f) {
+    float degreesPerSecond = kamikazeState != KamikazeState::Swooping ? 768.0f : (attacking ? 128.0f : 16.0f);
+    angle += horizontalDir * f.dt * degreesPerSecond;
 }
 
 void LeaderAlien::buildDebris() { addDebris(leaderDebris); }
 
-Vec2 LeaderAlien::diveVelocity() {
-    const float dt = session.dt;
-    if (kamikazeState >= swooping) {
+Vec2 LeaderAlien::diveVelocity(const Frame& f) {
+    const float dt = f.dt;
+    if (kamikazeState == KamikazeState::Swooping) {
         if (y < hoverAltitude) {
-            kamikazeState = hovering;
-            hoverStart = elapsedMs();
-            lastShotTime = elapsedMs();
+            kamikazeState = KamikazeState::Hovering;
+            hoverStart = f.now;
+            lastShotTime = f.now;
         }
         if (y < legFloorY) {
-            newSwoopLeg();
-            legPauseUntil = elapsedMs() + legPauseMs;
+            newSwoopLeg(f);
+            legPauseUntil = f.now + legPauseMs;
         }
-        if (isDue(legPauseUntil, elapsedMs())) return {horizontalDir * legSpeedX * dt, -(dt * legFloorY)};
+        if (isDue(legPauseUntil, f.now)) return {horizontalDir * legSpeedX * dt, -(dt * legFloorY)};
         return {0, 0};
     }
-    if (kamikazeState == kamikaze) return {2 * dt * kamikazeDX, 2 * dt * kamikazeDY};
+    if (kamikazeState == KamikazeState::Diving) return {2 * dt * kamikazeDX, 2 * dt * kamikazeDY};
 
-    if (isDue(hoverStart + hoverMs, elapsedMs())) {
-        kamikazeState = kamikaze;
-        const Vec2 ship = session.playerPosition();
+    if (isDue(hoverStart + hoverMs, f.now)) {
+        kamikazeState = KamikazeState::Diving;
+        const Vec2 ship = f.arena->playerPosition();
         kamikazeDX = ship.x - x;
         kamikazeDY = ship.y - y;
         // The dive flies twice this vector a second. From a hover at, below or only just
@@ -115,25 +103,25 @@ Vec2 LeaderAlien::diveVelocity() {
         // just below the bottom edge instead, keeping the sideways part.
         const float toBelowEdge = -static_cast<float>(height) - y;
         if (2 * kamikazeDY > toBelowEdge) kamikazeDY = toBelowEdge;
-        soundBank.play(SoundId::KamikazeLaunched, false);
-    } else if (isDue(lastShotTime + 1200 / shotRate, elapsedMs())) {
-        const Vec2 ship = session.playerPosition();
-        fireMissile(ship.x - x, ship.y - y);
-        lastShotTime = elapsedMs();
+        f.sound->play(SoundId::KamikazeLaunched, Playback::Once);
+    } else if (isDue(lastShotTime + 1200 / shotRate, f.now)) {
+        const Vec2 ship = f.arena->playerPosition();
+        fireMissile(ship.x - x, ship.y - y, f);
+        lastShotTime = f.now;
     }
     return {0, 0};
 }
 
-bool LeaderAlien::diveFinished() {
+bool LeaderAlien::diveFinished(const Frame&) {
     if (y <= -height) {
-        kamikazeState = swooping;
+        kamikazeState = KamikazeState::Swooping;
         return true;
     }
     return false;
 }
 
-void LeaderAlien::newSwoopLeg() {
-    legSpeedX = x + (std::rand() % 150 + 50);
-    legFloorY = y - (std::rand() % 50 + 50);
+void LeaderAlien::newSwoopLeg(const Frame& f) {
+    legSpeedX = x + (f.random->next() % 150 + 50);
+    legFloorY = y - (f.random->next() % 50 + 50);
     horizontalDir = horizontalDir >= 0 ? -1 : 1;
 }

@@ -4,37 +4,44 @@
 
 #include "actors/Alien.h"
 
+// Where a leader stands in its run.
+enum class KamikazeState : std::int32_t {
+    Hovering = 0,  // firing aimed missiles
+    Diving = 1,    // flying at the ship as a kamikaze
+    Swooping = 2,  // in the formation, or swooping down in legs
+};
+
 class LeaderAlien : public Alien {
 public:
-    explicit LeaderAlien(std::int32_t index);
+    // The spinning magenta star; it fires level / 3 + 5 aimed shots every 1.2 s.
+    LeaderAlien(std::int32_t index, const Frame& frame);
 
-    // A dot at the centre.
-    void drawExtra() override;
-    void buildShape() override;
     // Begins a swoop; false while attacking, fading in or exploding.
-    bool startAttack() override;
+    bool startAttack(const Frame& frame) override;
     // Resets the kamikaze state, then the Alien placement.
-    void placeInFormation(float x, float y, bool resetColour) override;
+    void placeInFormation(float x, float y, bool resetColour, const Frame& frame) override;
     // 300 hovering or diving at the ship, 150 swooping, 75 in the formation.
     std::int32_t scoreValue() const override;
     // Spins: 16, 128 or 768 degrees per second in the sense of horizontalDir.
-    void animate() override;
-    // The sixteen edges of the star.
-    void buildDebris() override;
+    void animate(const Frame& frame) override;
     // Swoop legs, then the hover with aimed shots, then the kamikaze.
-    Vec2 diveVelocity() override;
+    Vec2 diveVelocity(const Frame& frame) override;
     // Below the window: resets the kamikaze state and ends the run.
-    bool diveFinished() override;
+    bool diveFinished(const Frame& frame) override;
 
     // Starts a new swoop leg and reverses the horizontal direction.
-    void newSwoopLeg();
+    void newSwoopLeg(const Frame& frame);
 
     float legSpeedX = 0;
     float legFloorY = 0;
     std::int64_t legPauseUntil = 0;  // elapsed ms
-    std::int32_t kamikazeState = 2;  // 2 formation or swooping, 0 hovering, 1 kamikaze
+    KamikazeState kamikazeState = KamikazeState::Swooping;
     std::int64_t hoverStart = 0;     // elapsed ms
     float kamikazeDX = 0, kamikazeDY = 0;
     std::int64_t lastShotTime = 0;  // elapsed ms
     std::int32_t shotRate;          // level / 3 + 5
+
+protected:
+    // The sixteen edges of the star.
+    void buildDebris() override;
 };

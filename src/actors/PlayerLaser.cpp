@@ -1,18 +1,21 @@
 // The player's shot: a white vertical line 32 units long climbing at 512 units per second.
 #include "actors/PlayerLaser.h"
 
-#include "session/GameSession.h"
-
 namespace {
+
 constexpr float climbPerSecond = 512;
+
+const Outline* laserLine() {
+    static const Outline line{{{0, 0}, {0, 32}}};
+    return &line;
 }
 
-PlayerLaser::PlayerLaser() : line(new Outline{{{0, 0}, {0, 32}}}) {
+}  // namespace
+
+PlayerLaser::PlayerLaser() {
     width = 1;
     height = 32;
-    outline = line.get();
+    outline = laserLine();
 }
 
-PlayerLaser::~PlayerLaser() = default;
-
-void PlayerLaser::update() { y += climbPerSecond * session.dt; }
+void PlayerLaser::update(const Frame& f) { y += climbPerSecond * f.dt; }

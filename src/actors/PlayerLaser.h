@@ -6,11 +6,7 @@
 class PlayerLaser : public Actor {
 public:
     PlayerLaser();
-    ~PlayerLaser() override;
 
     // Climbs by 512 x dt.
-    void update() override;
-
-private:
-    std::unique_ptr<Outline> line;  // owned; the two vertices (0, 0) and (0, 32)
+    void update(const Frame& frame) override;
 };

@@ -3,8 +3,8 @@
 #include "actors/PlayerShip.h"
 
 #include "actors/Outlines.h"
-#include "session/GameSession.h"
-#include "sound/SoundBank.h"
+#include "actors/Arena.h"
+#include "sound/SoundSink.h"
 
 namespace {
 
@@ -31,37 +31,35 @@ PlayerShip::PlayerShip()
     outline = &levelOutline;
 }
 
-PlayerShip::~PlayerShip() = default;
-
-void PlayerShip::moveBy(float dx, float dy) {
+void PlayerShip::moveBy(float dx, float dy, std::int32_t windowWidth) {
     if (exploding) return;
     Actor::moveBy(dx, dy);
     if (x < 0) x = 0;
-    const std::int32_t maxX = GameSession::windowWidth() - width;
+    const std::int32_t maxX = windowWidth - width;
     if (maxX < x) x = static_cast<float>(maxX);
 }
 
-void PlayerShip::update() {
+void PlayerShip::update(const Frame& f) {
+    spentLaser.reset();
     if (laser) {
-        laser->update();
-        laser->draw();
-        const std::int32_t laserEnd = static_cast<std::int32_t>(session.topY) - laser->height;
-        if (static_cast<float>(laserEnd) < laser->y || session.hitAlien(*laser, true)) laser.reset();
+        laser->update(f);
+        const std::int32_t laserEnd = static_cast<std::int32_t>(f.topY) - laser->height;
+        if (static_cast<float>(laserEnd) < laser->y || f.arena->hitAlien(*laser, true, f)) spentLaser = std::move(laser);
     }
     if (exploding) {
-        updateDebris();
+        updateDebris(f);
         return;
     }
-    if (session.hitAlien(*this, false)) hit();
+    if (f.arena->hitAlien(*this, false, f)) hit(f);
 }
 
-void PlayerShip::onExplosionEnd() { session.playerExplosionEnded(); }
+void PlayerShip::onExplosionEnd(const Frame& f) { f.arena->playerExplosionEnded(); }
 
-void PlayerShip::fire() {
+void PlayerShip::fire(const Frame& f) {
     if (laser) return;
-    laser.reset(new PlayerLaser);
-    laser->setPosition(x + width / 2, static_cast<float>(session.bottomY));
-    soundBank.play(SoundId::PlayerShot, false);
+    laser = std::make_unique<PlayerLaser>();
+    laser->setPosition(x + width / 2, static_cast<float>(f.bottomY));
+    f.sound->play(SoundId::PlayerShot, Playback::Once);
 }
 
 void PlayerShip::setTilt(Tilt tilt) {
@@ -72,9 +70,9 @@ void PlayerShip::setTilt(Tilt tilt) {
     }
 }
 
-void PlayerShip::hit() {
+void PlayerShip::hit(const Frame& f) {
     if (exploding) return;
     addDebris(shipDebris);
-    soundBank.play(SoundId::PlayerExploded, false);
-    explode();
+    f.sound->play(SoundId::PlayerExploded, Playback::Once);
+    explode(f.now);
 }

@@ -4,6 +4,8 @@
 #include "actors/Actor.h"
 #include "actors/PlayerLaser.h"
 
+#include <memory>
+
 enum class Tilt : std::int32_t {
     TiltLevel = 0,
     TiltRight = 1,
@@ -13,23 +15,26 @@ enum class Tilt : std::int32_t {
 class PlayerShip : public Actor {
 public:
     PlayerShip();
-    ~PlayerShip() override;
 
-    // Moves by (dx, dy) units and keeps x inside the current window; ignored while exploding.
-    void moveBy(float dx, float dy) override;
+    // Moves by (dx, dy) units and keeps x inside a window this wide; ignored while exploding.
+    void moveBy(float dx, float dy, std::int32_t windowWidth);
     // Flies and tests the laser, then runs the explosion or the ramming test.
-    void update() override;
+    void update(const Frame& frame) override;
     // Reports the lost ship to the session (every frame until it is replaced).
-    void onExplosionEnd() override;
+    void onExplosionEnd(const Frame& frame) override;
 
     // Launches a laser from (x + 12, bottomY) unless one is in flight.
-    void fire();
+    void fire(const Frame& frame);
     // Selects the outline for the tilt.
     void setTilt(Tilt tilt);
     // Bursts into four segments; ignored while exploding.
-    void hit();
+    void hit(const Frame& frame);
+    // Draws the laser in flight, or the one that ended in the last update, where it ended
+    // (the drawing library defines it).
+    void drawLaser() const;
 
-    std::unique_ptr<PlayerLaser> laser;  // owned; null when none is in flight
+    std::unique_ptr<PlayerLaser> laser;  // null when none is in flight
+    std::unique_ptr<PlayerLaser> spentLaser;  // ended in the last update: drawn once more
     Outline levelOutline;
     Outline rightOutline;
     Outline leftOutline;

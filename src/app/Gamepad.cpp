@@ -1,15 +1,8 @@
 // The gamepad's one mapping table: buttons and stick to the game's own keys.
 #include "app/Gamepad.h"
 
-#include "session/GameSession.h"
-#include "app/ScreenState.h"
-#include "app/Shell.h"
-
-#include <GL/glut.h>
-
 namespace {
 
-constexpr unsigned char kEnter = 13;
 constexpr unsigned char kNone = 0;
 
 // What a button press types on each screen (kNone: nothing).
@@ -19,9 +12,9 @@ struct ButtonKeys {
 };
 
 constexpr ButtonKeys kButtons[] = {
-    {PadSouth, kEnter, ' ', kEnter, 'y'},
+    {PadSouth, keys::Enter, keys::Space, keys::Enter, 'y'},
     {PadEast, kNone, kNone, kNone, 'n'},
-    {PadStart, kEnter, 'p', kEnter, kEnter},
+    {PadStart, keys::Enter, 'p', keys::Enter, keys::Enter},
 };
 
 // A steering direction: held while its d-pad button is or the stick leans past the dead zone.
@@ -32,18 +25,16 @@ struct Steer {
 };
 
 constexpr Steer kSteering[] = {
-    {PadLeft, -1.0f, GLUT_KEY_LEFT},
-    {PadRight, 1.0f, GLUT_KEY_RIGHT},
+    {PadLeft, -1.0f, keys::Left},
+    {PadRight, 1.0f, keys::Right},
 };
 
-PadState last;
-
-unsigned char keyFor(const ButtonKeys& b) {
-    switch (screenState) {
+unsigned char keyFor(const ButtonKeys& b, const PadKeys& keys) {
+    switch (keys.padScreen()) {
         case ScreenState::Title:
             return b.title;
         case ScreenState::Playing:
-            return session.stageReportShown ? b.stageReport : b.playing;
+            return keys.padAtStageReport() ? b.stageReport : b.playing;
         case ScreenState::GameOver:
             return b.gameOver;
     }
@@ -56,19 +47,15 @@ bool steering(const Steer& s, const PadState& pad) {
 
 }  // namespace
 
-void onPad(const PadState& pad) {
-    const PadState before = last;
-    last = pad;  // a key may end the game: remember the reading first
+void padToKeys(const PadState& before, const PadState& pad, PadKeys& keys) {
     for (const Steer& s : kSteering) {
         const bool was = steering(s, before), is = steering(s, pad);
-        if (is && !was) onSpecialDown(s.key, 0, 0);
-        if (was && !is) onSpecialUp(s.key, 0, 0);
+        if (is && !was) keys.padSpecial(s.key, KeyAction::Press);
+        if (was && !is) keys.padSpecial(s.key, KeyAction::Release);
     }
     for (const ButtonKeys& b : kButtons) {
         const bool pressed = (pad.buttons & b.button) && !(before.buttons & b.button);
-        const unsigned char key = pressed ? keyFor(b) : kNone;
-        if (key != kNone) onKeyboard(key, 0, 0);
+        const unsigned char key = pressed ? keyFor(b, keys) : kNone;
+        if (key != kNone) keys.padKey(key);
     }
 }
-
-void forgetPad() { last = PadState{}; }

@@ -1,32 +1,25 @@
-// A gamepad plays the game through the keys it already knows. Whatever reads the pad
-// (the toolkit's joystick callback, a browser's Gamepad API) fills a PadState in the
-// browser's standard layout and hands it to onPad, which turns changes into key presses.
+// A gamepad plays the game through the keys it already knows: the one table that turns
+// a change between two readings into key presses and releases, screen by screen.
 #pragma once
 
-#include <cstdint>
-
-// Buttons by their place in the standard layout (bit n = buttons[n] of a browser's gamepad).
-enum PadButton : std::uint32_t {
-    PadSouth = 1u << 0,   // A, cross: fire; Enter on the title and report; "y" at game over
-    PadEast = 1u << 1,    // B, circle: "n" at game over
-    PadStart = 1u << 9,   // pause and resume; Enter elsewhere
-    PadUp = 1u << 12,
-    PadDown = 1u << 13,
-    PadLeft = 1u << 14,
-    PadRight = 1u << 15,
-};
-
-struct PadState {
-    std::uint32_t buttons = 0;  // PadButton bits held down
-    float stickX = 0;           // left stick, -1 (left) .. 1 (right)
-    float stickY = 0;           // left stick, -1 (up) .. 1 (down)
-};
+#include "app/ScreenState.h"
+#include "core/Keys.h"
+#include "platform/Pad.h"
 
 // A stick nearer its centre than this counts as resting (worn sticks rest off-centre).
 constexpr float kStickDeadZone = 0.5f;
 
-// Takes one reading of the pad: what changed since the last reading becomes key presses
-// and releases through the shell's keyboard callbacks.
-void onPad(const PadState& pad);
-// Forgets the last reading without releasing keys, so that a test starts each case afresh.
-void forgetPad();
+// What the pad's keys reach: the screen they type on and where the keys go.
+class PadKeys {
+public:
+    virtual ~PadKeys() = default;
+    virtual ScreenState padScreen() const = 0;
+    virtual bool padAtStageReport() const = 0;
+    virtual void padKey(unsigned char key) = 0;
+    virtual void padSpecial(int key, KeyAction action) = 0;
+};
+
+// Types the keys for what changed from `before` to `now`: South fires (Enter on the title
+// and report, "y" at game over), East answers "n" at game over, Start pauses (Enter
+// elsewhere), and the stick or d-pad steer while held.
+void padToKeys(const PadState& before, const PadState& now, PadKeys& keys);

@@ -1,19 +1,20 @@
 // The title and game-over screens: nothing but captions.
 #include "app/ScreenList.h"
 
-#include "session/GameSession.h"
 #include "session/OwnedList.h"
 
 #include <cstdio>
 
-namespace {
-
-struct Caption {
+struct ScreenList::Caption {
     const char* text;
     float scale;
     float y;
     std::uint8_t red, green, blue;
 };
+
+namespace {
+
+using Caption = ScreenList::Caption;
 
 constexpr Caption kTitleCaptions[] = {
     {":ZOLGA VIRADE:", 2.0f, 400, 0, 255, 255},
@@ -35,32 +36,23 @@ constexpr float kNewHighScoreY = 290;
 
 constexpr float kGameOverFade = 0.15f;  // colour units per millisecond
 
-// A label centred on x = 400, appended to the screen list.
-TextLabel& appendCentred(const Caption& c) {
-    auto label = std::make_unique<TextLabel>();
-    label->setText(c.text);
-    label->setScale(c.scale);
-    label->setPosition(centredX(label->width, label->scale), c.y);
-    label->setColour(c.red, c.green, c.blue);
-    screenList.labels.push_back(std::move(label));
-    return *screenList.labels.back();
-}
-
 }  // namespace
 
-ScreenList::~ScreenList() { clearOwned(labels); }
-
-float centredX(int width, float scale) {
-    const int extent = static_cast<int>(static_cast<float>(width) * scale);
-    return static_cast<float>(400 - extent / 2);
+TextLabel& ScreenList::appendCentred(const Caption& c) {
+    auto label = std::make_unique<TextLabel>(c.text, 0.0f, c.y, c.scale, c.red, c.green, c.blue);
+    label->setPosition(centredX(*label, kScreenWidth), c.y);
+    labels.push_back(std::move(label));
+    return *labels.back();
 }
 
-void clearScreenList() { clearOwned(screenList.labels); }
+ScreenList::~ScreenList() { clear(); }
 
-void buildTitleScreen(std::uint32_t highScore) {
-    clearScreenList();
+void ScreenList::clear() { clearOwned(labels); }
+
+void ScreenList::showTitle(std::uint32_t highScore) {
+    clear();
     for (const Caption& c : kTitleCaptions) appendCentred(c);
-    auto& list = screenList.labels;
+    auto& list = labels;
     // The diamond "O" (14.4 x 23.4 units) and the small "C" (5.6 x 9.1) share the centre (11.2, 19.7),
     // level with the middle of the credit line.
     list.push_back(std::make_unique<TextLabel>("O", 4, 8, 0.9f, 255, 255, 255));
@@ -73,10 +65,10 @@ void buildTitleScreen(std::uint32_t highScore) {
     }
 }
 
-void buildGameOverScreen(bool newHighScore) {
-    clearScreenList();
+void ScreenList::showGameOver(std::uint32_t score, bool newHighScore) {
+    clear();
     char finalScore[50];
-    std::snprintf(finalScore, sizeof finalScore, "FINAL SCORE: %u", static_cast<unsigned>(session.score));
+    std::snprintf(finalScore, sizeof finalScore, "FINAL SCORE: %u", static_cast<unsigned>(score));
     const Caption captions[] = {
         {"GAME OVER", 2.5f, 400, 0, 128, 255},
         {finalScore, 1.0f, 350, 0, 255, 0},
@@ -86,6 +78,10 @@ void buildGameOverScreen(bool newHighScore) {
     if (newHighScore) appendCentred({"NEW HIGH SCORE", 0.75f, kNewHighScoreY, 0, 255, 0}).fadeIn(kGameOverFade);
 }
 
-void drawCaptions() {
-    for (const auto& label : screenList.labels) label->draw();
+void ScreenList::update(std::int64_t now) {
+    for (const auto& label : labels) label->update(now);
+}
+
+void ScreenList::draw() const {
+    for (const auto& label : labels) label->draw();
 }

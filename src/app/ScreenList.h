@@ -7,28 +7,37 @@
 #include <memory>
 #include <vector>
 
-// Owned captions of the screen shown outside play, drawn in list order.
-struct ScreenList {
+// The captions of the screen shown outside play, drawn in list order.
+class ScreenList {
+public:
     ScreenList() = default;
-    // Deletes any captions still held (the window closed without a quit key), last to first.
+    // Deletes any captions still held, last to first.
     ~ScreenList();
     ScreenList(const ScreenList&) = delete;
     ScreenList& operator=(const ScreenList&) = delete;
 
-    std::vector<std::unique_ptr<TextLabel>> labels;  // owned; cleared last to first
+    // Empties the list, then appends the eight title captions, and "HIGH SCORE n" below the
+    // story lines when a high score is kept (not 0).
+    void showTitle(std::uint32_t highScore = 0);
+    // Empties the list, then appends the three game-over captions, fading in, with the final
+    // score, and "NEW HIGH SCORE" under the score when this game's score was just kept.
+    void showGameOver(std::uint32_t score, bool newHighScore = false);
+    // Deletes every caption, last to first, and empties the list.
+    void clear();
+    // Advances the captions' fades to `now`.
+    void update(std::int64_t now);
+    // Draws every caption in list order (no clear, no swap).
+    void draw() const;
+
+    std::vector<std::unique_ptr<TextLabel>> labels;
+
+    // One caption's text, scale, line and colour.
+    struct Caption;
+
+private:
+    // A label centred on x = 400, appended to the list.
+    TextLabel& appendCentred(const Caption& caption);
 };
 
-extern ScreenList screenList;
-
-// Empties the list, then appends the eight title captions, and "HIGH SCORE n" below the
-// story lines when a high score is kept (not 0).
-void buildTitleScreen(std::uint32_t highScore = 0);
-// Empties the list, then appends the three game-over captions, fading in, with the session's
-// score, and "NEW HIGH SCORE" under the score when this game's score was just kept.
-void buildGameOverScreen(bool newHighScore = false);
-// Deletes every caption, last to first, and empties the list.
-void clearScreenList();
-// Draws every caption in list order (no clear, no swap).
-void drawCaptions();
-// x that centres a label of the given width and scale on x = 400.
-float centredX(int width, float scale);
+// The screens' captions are laid out for the 800-unit-wide window they open in.
+constexpr std::int32_t kScreenWidth = 800;

@@ -1,4 +1,4 @@
-// The three screens of the game and the global that holds the current one.
+// The three screens of the game.
 #pragma once
 
 #include <cstdint>
@@ -8,5 +8,3 @@ enum class ScreenState : std::int32_t {
     Playing = 1,
     GameOver = 2,
 };
-
-extern ScreenState screenState;

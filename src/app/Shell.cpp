@@ -1,58 +1,34 @@
-// The toolkit callbacks: drawing, projection and keys, routed by the current screen.
+// The toolkit callbacks: input recorded for the next frame, and one frame per display.
 #include "app/Shell.h"
 
-#include "session/GameSession.h"
-#include "platform/Platform.h"
-#include "app/ScreenList.h"
-#include "app/ScreenState.h"
-#include "sound/SoundBank.h"
+#include "app/Game.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <GL/glut.h>
 
+static_assert(keys::F11 == GLUT_KEY_F11 && keys::Left == GLUT_KEY_LEFT && keys::Up == GLUT_KEY_UP &&
+                  keys::Right == GLUT_KEY_RIGHT && keys::Down == GLUT_KEY_DOWN,
+              "the game's special keys are the toolkit's");
+
 namespace {
 
-constexpr unsigned char kEnter = 13;
-
-void drawScreenList() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawCaptions();
-    glutSwapBuffers();
-}
-
-void startGame() {
-    screenState = ScreenState::Playing;
-    session.newGame();
-}
-
-bool fullScreen = false;
-bool f11Held = false;  // the toolkit repeats a held key: one switch per press
-
-void quit() {
-    clearScreenList();
-    platform::quit();
-}
+// The one way from the toolkit's callbacks, which carry no user data, to the running game.
+Game* running = nullptr;
 
 }  // namespace
 
+void attachGame(Game& game) { running = &game; }
+
+Game* runningGame() { return running; }
+
 void onDisplay() {
-    switch (screenState) {
-        case ScreenState::Title:
-        case ScreenState::GameOver:
-            drawScreenList();
-            break;
-        case ScreenState::Playing:
-            if (!session.runFrame()) {
-                screenState = ScreenState::GameOver;
-                // The sound first: keeping the score waits for the disk.
-                soundBank.play(SoundId::GameOver, false);
-                // A score that ran past the counter's range is never kept wrapped.
-                const bool newHighScore = !session.scoreWrapped && platform::keepHighScore(session.score);
-                buildGameOverScreen(newHighScore);
-            }
-            break;
-    }
+    const FrameInput input{static_cast<std::uint32_t>(glutGet(GLUT_ELAPSED_TIME)), glutGet(GLUT_WINDOW_WIDTH),
+                           glutGet(GLUT_WINDOW_HEIGHT)};
+    running->update(input);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    running->draw();
+    glutSwapBuffers();
 }
 
 void onReshape(int width, int height) {
@@ -67,44 +43,12 @@ void onReshape(int width, int height) {
 
 void onIdle() { glutPostRedisplay(); }
 
-void onKeyboard(unsigned char key, int, int) {
-    if (key == 'q') {
-        quit();
-        return;
-    }
-    switch (screenState) {
-        case ScreenState::Title:
-            if (key == kEnter) startGame();
-            break;
-        case ScreenState::Playing:
-            session.keyPressed(key);
-            break;
-        case ScreenState::GameOver:
-            if (key == 'y' || key == 'Y') startGame();
-            if (key == 'n' || key == 'N') quit();
-            break;
-    }
-}
+void onKeyboard(unsigned char key, int, int) { running->recordKey(key); }
 
-void onSpecialDown(int key, int, int) {
-    if (key == GLUT_KEY_F11 && !f11Held) setFullScreen(!fullScreen);
-    if (key == GLUT_KEY_F11) f11Held = true;
-    session.setArrowKey(key, false);
-}
+void onSpecialDown(int key, int, int) { running->recordSpecial(key, KeyAction::Press); }
 
-void onSpecialUp(int key, int, int) {
-    if (key == GLUT_KEY_F11) f11Held = false;
-    session.setArrowKey(key, true);
-}
+void onSpecialUp(int key, int, int) { running->recordSpecial(key, KeyAction::Release); }
 
-// Only play itself pauses: the stage report waits for Enter anyway, and a pause set there
-// would freeze the next stage.
-void onWindowHidden() {
-    if (screenState == ScreenState::Playing && !session.stageReportShown) session.paused = true;
-}
+void onPad(const PadState& pad) { running->recordPad(pad); }
 
-void setFullScreen(bool on) {
-    if (on == fullScreen) return;
-    fullScreen = on;
-    platform::setFullScreen(on);
-}
+void onWindowHidden() { running->recordWindowHidden(); }

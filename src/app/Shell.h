@@ -1,5 +1,16 @@
-// The toolkit callbacks of the application shell.
+// The toolkit's callbacks. They reach the running game through the one pointer the shell
+// keeps (the toolkit's callbacks carry no user data); keys, pad and window events are only
+// recorded, and each display runs one frame: read the clock and window, update, draw.
 #pragma once
+
+#include "platform/Pad.h"
+
+class Game;
+
+// The game the callbacks drive from now on.
+void attachGame(Game& game);
+// The game attached, or null before start-up attached one.
+Game* runningGame();
 
 void onDisplay();
 void onReshape(int width, int height);
@@ -7,9 +18,8 @@ void onIdle();
 void onKeyboard(unsigned char key, int x, int y);
 void onSpecialDown(int key, int x, int y);
 void onSpecialUp(int key, int x, int y);
+void onPad(const PadState& pad);
 
 // The window was minimised or fully covered: play pauses as if "p" had been pressed and
 // stays paused until the player presses "p"; the other screens carry on.
 void onWindowHidden();
-// Full screen on or off (F11 switches); the window comes back at its former size and place.
-void setFullScreen(bool on);

@@ -1,14 +1,14 @@
 // Zolga Virade: reads its options, opens the window, starts the sounds and hands control to GLUT.
 #include "app/CommandLine.h"
-#include "app/Gamepad.h"
-#include "platform/Platform.h"
-#include "app/ScreenList.h"
+#include "app/Game.h"
 #include "app/Shell.h"
+#include "platform/Platform.h"
 #include "sound/SoundBank.h"
 
 #include <GL/glut.h>
 
 #include <cstdio>
+#include <ctime>
 
 int main(int argc, char** argv) {
     CommandLine options = parseCommandLine(argc, argv);
@@ -29,6 +29,11 @@ int main(int argc, char** argv) {
     options.toolkitArgs.push_back(nullptr);
     char** toolkitArgv = options.toolkitArgs.data();
 
+    // Static, so that quitting through exit() still closes the audio device after the game.
+    static SoundBank soundBank;
+    static Game game(soundBank, static_cast<unsigned>(std::time(nullptr)));
+    attachGame(game);
+
     // The size comes first so that the toolkit's -geometry overrides it.
     glutInitWindowSize(800, 600);
     glutInit(&toolkitArgc, toolkitArgv);
@@ -43,14 +48,13 @@ int main(int argc, char** argv) {
     glutSpecialUpFunc(onSpecialUp);
     platform::watchWindowHidden(onWindowHidden);
     platform::watchGamepad(onPad);
-    if (options.fullScreen) setFullScreen(true);
+    if (options.fullScreen) game.setFullScreen(true);
 
     if (options.sound) {
         platform::prepareSounds();
         soundBank.loadAll(&toolkitArgc, toolkitArgv);
-        soundBank.play(SoundId::Opening, false);
     }
-    buildTitleScreen(platform::keptHighScore());
+    game.openTitle(platform::keptHighScore());
 
     glutMainLoop();
     return 0;

@@ -4,7 +4,7 @@
 // actors and the session never ask which target they run on.
 #pragma once
 
-#include "app/Gamepad.h"
+#include "platform/Pad.h"
 
 #include <cstdint>
 

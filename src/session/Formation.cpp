@@ -6,7 +6,7 @@
 #include "actors/FlankAlien.h"
 #include "actors/LeaderAlien.h"
 #include "actors/PlayerShip.h"
-#include "sound/SoundBank.h"
+#include "sound/SoundSink.h"
 
 #include <algorithm>
 
@@ -21,10 +21,8 @@ constexpr std::int32_t kDriftPeriod = 500;  // ms per one-unit drift step
 constexpr std::int32_t kFirstAttackDelay = 2000;  // ms into a wave
 
 template <class Kind>
-void appendAlien(OwnedList<Alien>& aliens, std::int32_t index) {
-    auto alien = std::make_unique<Kind>(index);
-    alien->buildShape();
-    aliens.push_back(std::move(alien));
+void appendAlien(OwnedList<Alien>& aliens, std::int32_t index, const Frame& frame) {
+    aliens.push_back(std::make_unique<Kind>(index, frame));
 }
 
 }  // namespace
@@ -38,7 +36,7 @@ bool GameSession::takeNextShip(bool immediate) {
         return true;
     }
     shipEntering = true;
-    soundBank.play(SoundId::NewPlayer, false);
+    frame.sound->play(SoundId::NewPlayer, Playback::Once);
     return true;
 }
 
@@ -46,44 +44,46 @@ void GameSession::appendReserveShip() {
     auto ship = std::make_unique<PlayerShip>();
     // The k-th icon (k from 1) stands at window width - k x (ship width + 5), in signed integers.
     const auto k = static_cast<std::int32_t>(reserveShips.size()) + 1;
-    ship->setPosition(static_cast<float>(windowWidth() - k * (ship->width + 5)), 5.0f);
+    ship->setPosition(static_cast<float>(frame.windowWidth - k * (ship->width + 5)), 5.0f);
     reserveShips.push_back(std::move(ship));
 }
 
-std::int32_t GameSession::shipHomeX(const PlayerShip& ship) { return windowWidth() / 2 - ship.width / 2; }
+std::int32_t GameSession::shipHomeX(const PlayerShip& ship) const { return frame.windowWidth / 2 - ship.width / 2; }
 
 void GameSession::buildFormation() {
     clearOwned(aliens);
-    for (std::int32_t i = 1; i <= 8; ++i) appendAlien<LeaderAlien>(aliens, i);
+    const Frame& f = currentFrame();
+    for (std::int32_t i = 1; i <= 8; ++i) appendAlien<LeaderAlien>(aliens, i, f);
     for (std::int32_t base = 0; base <= 20; base += 10) {
-        appendAlien<FlankAlien>(aliens, base);
-        appendAlien<FlankAlien>(aliens, base + 9);
+        appendAlien<FlankAlien>(aliens, base, f);
+        appendAlien<FlankAlien>(aliens, base + 9, f);
     }
     for (std::int32_t base = 10; base <= 20; base += 10)
-        for (std::int32_t i = 1; i <= 8; ++i) appendAlien<Alien>(aliens, base + i);
+        for (std::int32_t i = 1; i <= 8; ++i) appendAlien<Alien>(aliens, base + i, f);
 }
 
 void GameSession::startWave() {
     std::int32_t widest = 0;
+    const Frame& f = currentFrame();
     for (const auto& alien : aliens) {
-        placeInSlot(*alien, true);
+        placeInSlot(*alien, true, f);
         widest = std::max(widest, alien->width);
     }
     formationX = static_cast<std::uint32_t>(kFormationLeft);
     // Narrow windows leave no room to drift: the formation then stands at the left.
-    const std::int64_t maxX = std::int64_t{windowWidth()} - std::int64_t{widest} * kColumns - kSideMargin;
+    const std::int64_t maxX = std::int64_t{frame.windowWidth} - std::int64_t{widest} * kColumns - kSideMargin;
     formationMaxX = static_cast<std::uint32_t>(std::max(maxX, kFormationLeft));
-    nextAttackTime = elapsedMs() + kFirstAttackDelay;
+    nextAttackTime = frame.now + kFirstAttackDelay;
     clearOwned(missiles);
     attackingCount = 0;
 }
 
-void GameSession::placeInSlot(Alien& alien, bool resetColour) {
+void GameSession::placeInSlot(Alien& alien, bool resetColour, const Frame& f) {
     const std::int64_t column = alien.formationIndex % kColumns;
     const std::int64_t row = alien.formationIndex / kColumns;
     const std::int64_t x = (std::int64_t{alien.width} + kSlotGap) * column + formationX;
     const std::int64_t y = std::int64_t{topY} - (std::int64_t{alien.height} + kSlotGap) * row - kTopGap;
-    alien.placeInFormation(static_cast<float>(x), static_cast<float>(y), resetColour);
+    alien.placeInFormation(static_cast<float>(x), static_cast<float>(y), resetColour, f);
 }
 
 bool GameSession::stepFormation() {

@@ -1,18 +1,15 @@
-// One playing frame (update, drawing, ship replacement) and the playing screen's keys.
+// One playing frame's update (play, star field, glide, ship replacement) and the playing
+// screen's keys. Nothing here draws: the drawing library reads what this leaves.
 #include "session/GameSession.h"
 
 #include "actors/Alien.h"
 #include "actors/AlienMissile.h"
 #include "actors/PlayerShip.h"
+#include "core/Random.h"
 #include "session/Star.h"
-#include "sound/SoundBank.h"
-#include "text/TextLabel.h"
-
-#include <GL/gl.h>
-#include <GL/glut.h>
+#include "sound/SoundSink.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
@@ -24,33 +21,27 @@ constexpr std::uint8_t kMaxAttackers = 4;
 constexpr int kMaxAttackDelay = 4000;      // ms
 constexpr std::int64_t kReplaceDelay = 2000;  // ms before the first attack on a new ship
 
-constexpr unsigned char kEnter = 13;
-constexpr unsigned char kSpace = 32;
-
 }  // namespace
 
-bool GameSession::runFrame() {
-    const std::int64_t now = elapsedMs();
+bool GameSession::update(const Frame& in) {
+    enter(in);
     // A frame after a stall (a suspended or stopped process) moves things by one short
     // step, not by the whole stall; timers still follow the real clock. Nor does a frame
     // ever step back: a previous frame stamped later than now gives a frame time of 0.
-    dt = static_cast<float>(std::clamp(now - lastFrameTime, std::int64_t{0}, kMaxFrameMs)) * kMsToSeconds;
-    lastFrameTime = now;
+    frame.dt = static_cast<float>(std::clamp(in.now - lastFrameTime, std::int64_t{0}, kMaxFrameMs)) * kMsToSeconds;
+    lastFrameTime = in.now;
 
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (stageReportShown)
-        drawStageReport();
-    else
-        updatePlay();
-    drawPlay();
-    glutSwapBuffers();
+    if (!stageReportShown) updatePlay();
+    const Frame& f = currentFrame();
+    for (const auto& star : stars) star->scroll(f);
+    if (shipEntering && playerShip) glideEnteringShip();
 
     if (playerDestroyed && attackingCount == 0) {
         playerDestroyed = false;
-        nextAttackTime = elapsedMs() + kReplaceDelay;
+        nextAttackTime = frame.now + kReplaceDelay;
         playerShip.reset();
         if (!takeNextShip(false)) {
-            soundBank.stop(SoundId::Bgm);
+            frame.sound->stop(SoundId::Bgm);
             return false;
         }
     }
@@ -58,12 +49,10 @@ bool GameSession::runFrame() {
 }
 
 void GameSession::updatePlay() {
-    if (playerShip && !shipEntering) {
-        if (!paused) {
-            steerShip();
-            playerShip->update();
-        }
-        playerShip->draw();
+    const Frame& f = currentFrame();
+    if (playerShip && !shipEntering && !paused) {
+        steerShip();
+        playerShip->update(f);
     }
 
     const bool stepped = stepFormation();
@@ -74,29 +63,31 @@ void GameSession::updatePlay() {
             aliens.erase(aliens.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
-        if (!paused) alien.update();
-        alien.draw();
-        if (stepped && !alien.attacking) placeInSlot(alien, false);
+        if (!paused) alien.update(f);
+        if (stepped && !alien.attacking) placeInSlot(alien, false, f);
         ++i;
     }
 
     for (std::size_t i = 0; i < missiles.size();) {
         AlienMissile& missile = *missiles[i];
-        if (!paused) missile.update();
-        missile.draw();
+        if (!paused) missile.update(f);
         if (missile.y < static_cast<float>(bottomY) || missileHitsPlayer(missile))
             missiles.erase(missiles.begin() + static_cast<std::ptrdiff_t>(i));
         else
             ++i;
     }
 
-    if (attackingCount < kMaxAttackers && isDue(nextAttackTime, elapsedMs()) && playerShip &&
-        !playerShip->exploding && !aliens.empty() && !paused) {
-        Alien& pick = *aliens[static_cast<std::size_t>(std::rand()) % aliens.size()];
-        if (pick.startAttack()) nextAttackTime = elapsedMs() + std::rand() % kMaxAttackDelay;
-    }
-
+    launchAttack();
     if (aliens.empty()) showStageReport();
+}
+
+void GameSession::launchAttack() {
+    if (attackingCount < kMaxAttackers && isDue(nextAttackTime, frame.now) && playerShip &&
+        !playerShip->exploding && !aliens.empty() && !paused) {
+        Random& random = *frame.random;
+        Alien& pick = *aliens[static_cast<std::size_t>(random.next()) % aliens.size()];
+        if (pick.startAttack(currentFrame())) nextAttackTime = frame.now + random.next() % kMaxAttackDelay;
+    }
 }
 
 void GameSession::steerShip() {
@@ -108,48 +99,13 @@ void GameSession::steerShip() {
     float dx = 0;
     if (arrowKeys & KeyLeft) {
         playerShip->setTilt(Tilt::TiltLeft);
-        dx = dt * -kSteerSpeed;
+        dx = frame.dt * -kSteerSpeed;
     }
     if (arrowKeys & KeyRight) {
         playerShip->setTilt(Tilt::TiltRight);
-        dx = dt * kSteerSpeed;
+        dx = frame.dt * kSteerSpeed;
     }
-    playerShip->moveBy(dx, 0);
-}
-
-void GameSession::drawPlay() {
-    const auto width = static_cast<float>(windowWidth());
-    glPushMatrix();
-    glLoadIdentity();
-    glColor3ub(255, 255, 255);
-    glBegin(GL_LINES);
-    glVertex2f(0, static_cast<float>(bottomY));
-    glVertex2f(width, static_cast<float>(bottomY));
-    glVertex2f(0, static_cast<float>(topY));
-    glVertex2f(width, static_cast<float>(topY));
-    glEnd();
-    glPopMatrix();
-
-    for (const auto& ship : reserveShips) ship->draw();
-
-    glPushMatrix();
-    glLoadIdentity();
-    glBegin(GL_POINTS);
-    for (const auto& star : stars) {
-        glColor3ub(star->colour[0], star->colour[1], star->colour[2]);
-        glVertex2f(star->x, star->y);
-        star->scroll();
-    }
-    glEnd();
-    glPopMatrix();
-
-    if (shipEntering && playerShip) {
-        playerShip->draw();
-        glideEnteringShip();
-    }
-
-    scoreLabel->draw();
-    levelLabel->draw();
+    playerShip->moveBy(dx, 0, frame.windowWidth);
 }
 
 void GameSession::glideEnteringShip() {
@@ -163,40 +119,37 @@ void GameSession::glideEnteringShip() {
     const auto cx = static_cast<float>(shipHomeX(ship));
     const auto rowY = static_cast<float>(bottomY);
     if (ship.x > cx) {
-        ship.moveBy(dt * -kGlideSpeed, 0);
+        ship.moveBy(frame.dt * -kGlideSpeed, 0, frame.windowWidth);
         if (ship.x < cx) ship.setPosition(cx, ship.y);
     } else if (ship.y < rowY) {
-        ship.moveBy(0, dt * kGlideSpeed);
+        ship.moveBy(0, frame.dt * kGlideSpeed, frame.windowWidth);
         if (ship.y > rowY) ship.setPosition(ship.x, rowY);
     } else {
         shipEntering = false;
     }
 }
 
-void GameSession::drawStageReport() {
-    for (const auto& label : reportLabels) label->draw();
-}
-
-void GameSession::keyPressed(unsigned char key) {
+void GameSession::keyPressed(unsigned char key, const Frame& in) {
+    enter(in);
     switch (key) {
-        case kEnter:
+        case keys::Enter:
             if (stageReportShown) {
                 stageReportShown = false;
                 nextLevel();
             }
             break;
-        case kSpace:
+        case keys::Space:
             if (playerShip && !playerShip->exploding && !shipEntering) {
-                playerShip->fire();
+                playerShip->fire(currentFrame());
                 shotsFired += 1;
             }
             break;
         case 'm':
-            if (soundBank.isPlaying(SoundId::Bgm)) {
-                soundBank.stop(SoundId::Bgm);
+            if (frame.sound->isPlaying(SoundId::Bgm)) {
+                frame.sound->stop(SoundId::Bgm);
                 musicOn = false;
             } else {
-                soundBank.play(SoundId::Bgm, false);
+                frame.sound->play(SoundId::Bgm, Playback::Once);
                 musicOn = true;
             }
             break;
@@ -208,17 +161,17 @@ void GameSession::keyPressed(unsigned char key) {
     }
 }
 
-void GameSession::setArrowKey(int key, bool released) {
+void GameSession::setArrowKey(int key, KeyAction action) {
     const std::int32_t bit = arrowKeyBit(key);
-    arrowKeys = released ? (arrowKeys & ~bit) : (arrowKeys | bit);
+    arrowKeys = action == KeyAction::Release ? (arrowKeys & ~bit) : (arrowKeys | bit);
 }
 
 std::int32_t GameSession::arrowKeyBit(int key) {
     switch (key) {
-        case GLUT_KEY_LEFT: return KeyLeft;
-        case GLUT_KEY_UP: return KeyUp;
-        case GLUT_KEY_RIGHT: return KeyRight;
-        case GLUT_KEY_DOWN: return KeyDown;
+        case keys::Left: return KeyLeft;
+        case keys::Up: return KeyUp;
+        case keys::Right: return KeyRight;
+        case keys::Down: return KeyDown;
         default: return 0;
     }
 }

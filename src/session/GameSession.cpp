@@ -5,14 +5,10 @@
 #include "actors/AlienMissile.h"
 #include "actors/PlayerShip.h"
 #include "session/Star.h"
-#include "sound/SoundBank.h"
+#include "sound/SoundSink.h"
 #include "text/TextLabel.h"
 
-#include <GL/glut.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <ctime>
 
 namespace {
 
@@ -34,11 +30,7 @@ void clearAndRelease(OwnedList<T>& list) {
 
 }  // namespace
 
-GameSession::GameSession() {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    scoreLabel = std::make_unique<TextLabel>();
-    levelLabel = std::make_unique<TextLabel>();
-}
+GameSession::GameSession() : scoreLabel(std::make_unique<TextLabel>()), levelLabel(std::make_unique<TextLabel>()) {}
 
 GameSession::~GameSession() {
     playerShip.reset();
@@ -51,8 +43,25 @@ GameSession::~GameSession() {
     clearAndRelease(reportLabels);
 }
 
-void GameSession::newGame() {
-    const std::int32_t height = std::max(glutGet(GLUT_WINDOW_HEIGHT), kMinFieldHeight);
+void GameSession::enter(const Frame& in) {
+    frame.now = in.now;
+    frame.windowWidth = in.windowWidth;
+    frame.windowHeight = in.windowHeight;
+    frame.random = in.random;
+    frame.sound = in.sound;
+}
+
+const Frame& GameSession::currentFrame() {
+    frame.bottomY = bottomY;
+    frame.topY = topY;
+    frame.level = level;
+    frame.arena = this;
+    return frame;
+}
+
+void GameSession::newGame(const Frame& in) {
+    enter(in);
+    const std::int32_t height = std::max(in.windowHeight, kMinFieldHeight);
     bottomY = kBottomY;
     topY = static_cast<std::uint32_t>(height - kTopMargin);
 
@@ -71,19 +80,16 @@ void GameSession::newGame() {
     buildFormation();
     startWave();
 
-    const std::int64_t now = elapsedMs();
-    lastFrameTime = now;
-    nextFormationStepTime = now;
+    lastFrameTime = frame.now;
+    nextFormationStepTime = frame.now;
 
     clearOwned(stars);
-    for (int i = 0; i < kStarCount; ++i) stars.push_back(std::make_unique<Star>());
+    for (int i = 0; i < kStarCount; ++i) stars.push_back(std::make_unique<Star>(currentFrame()));
 
     scoreLabel->setPosition(10.0f, static_cast<float>(topY + 10));
     updateScoreLabel();
 
     updateLevelLabel();  // "LEVEL 1", right-aligned
 
-    if (musicOn) soundBank.play(SoundId::Bgm, true);
+    if (musicOn) frame.sound->play(SoundId::Bgm, Playback::Loop);
 }
-
-int GameSession::windowWidth() { return glutGet(GLUT_WINDOW_WIDTH); }

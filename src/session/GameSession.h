@@ -2,7 +2,9 @@
 // the formation's drift, the boundary lines, the HUD and the owned game objects.
 #pragma once
 
-#include "actors/Actor.h"
+#include "actors/Arena.h"
+#include "core/Frame.h"
+#include "core/Keys.h"
 #include "session/OwnedList.h"
 
 #include <cstdint>
@@ -22,35 +24,34 @@ enum SessionKey : std::int32_t {
     KeyDown = 8,
 };
 
-class GameSession {
+class GameSession : public Arena {
 public:
-    // Seeds the random generator and creates the two HUD labels; no GL or toolkit call.
+    // Creates the two HUD labels.
     GameSession();
     // Deletes the ship, the HUD labels, then every list.
-    ~GameSession();
+    ~GameSession() override;
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
 
-    // Resets the session for a new game and starts the music if it is wanted.
-    void newGame();
+    // Resets the session for a new game in the frame's window at the frame's time and
+    // starts the music if it is wanted.
+    void newGame(const Frame& frame);
 
     // --- Frame update and input
-    // Clears, advances or shows the report, draws, swaps, then replaces a lost ship;
-    // false when the last ship is lost (the game is over).
-    bool runFrame();
-    // Enter, space, "m" and "p" during play; every other key is ignored.
-    void keyPressed(unsigned char key);
-    // Sets or clears the bit of a GLUT arrow key in arrowKeys.
-    void setArrowKey(int key, bool released);
-    // The SessionKey bit of a GLUT special key code; 0 for other keys.
+    // Advances play by the frame (or only the stars and a gliding ship while the stage
+    // report shows), then replaces a lost ship; false when the last ship is lost (the
+    // game is over). Draws nothing.
+    bool update(const Frame& frame);
+    // Draws the playing screen as the last update left it: the report or the play, the
+    // boundary lines, the reserve, the stars, a ship gliding in and the HUD (no clear,
+    // no swap; the drawing library defines it).
+    void draw() const;
+    // Enter, space, "m" and "p" during play, at the frame's time; every other key is ignored.
+    void keyPressed(unsigned char key, const Frame& frame);
+    // Sets or clears the bit of an arrow key in arrowKeys.
+    void setArrowKey(int key, KeyAction action);
+    // The SessionKey bit of a special key code; 0 for other keys.
     static std::int32_t arrowKeyBit(int key);
-    void updatePlay();
-    void drawPlay();
-    void drawStageReport();
-    // Steers the ship in play from the held arrows (not while paused).
-    void steerShip();
-    // Moves a ship gliding in from its icon: sideways to the centre, then up to its row.
-    void glideEnteringShip();
 
     // --- Formation, reserve ships and waves
     // Moves the last reserve ship into play: placed at once, or gliding in from its icon.
@@ -59,29 +60,24 @@ public:
     // Appends a reserve ship, its icon left of the others along the bottom edge.
     void appendReserveShip();
     // x of the ship centred on the window: its home on the player's row.
-    static std::int32_t shipHomeX(const PlayerShip& ship);
+    std::int32_t shipHomeX(const PlayerShip& ship) const;
     // Deletes the old aliens and builds the thirty of a new wave in list order.
     void buildFormation();
     // Places every alien at home and resets the wave's drift, timers, missiles and attack count.
     void startWave();
-    // Puts the alien at its home position for the current drift.
-    void placeInSlot(Alien& alien, bool resetColour);
     // One drift step every 500 ms (no move while paused); true when a step fell due.
     bool stepFormation();
 
-    // --- Collisions and scoring
-    // Destroys the first live alien the actor overlaps, scoring it when asked; true on a hit.
-    bool hitAlien(const Actor& actor, bool scoring);
+    // --- The play around the actors (Arena)
+    bool hitAlien(const Actor& actor, bool scoring, const Frame& frame) override;
+    void placeInSlot(Alien& alien, bool resetColour, const Frame& frame) override;
+    void addMissile(std::unique_ptr<AlienMissile> missile) override;
+    void playerExplosionEnded() override;
+    Vec2 playerPosition() const override;
+    void attackBegan() override { attackingCount += 1; }
+    void attackEnded() override { attackingCount -= 1; }
     // True (the ship is hit) when the missile overlaps the ship in play.
     bool missileHitsPlayer(const AlienMissile& missile);
-    // Takes ownership of the missile; null is ignored.
-    void addMissile(AlienMissile* missile);
-    // The ship's explosion is over: it waits to be replaced.
-    void playerExplosionEnded();
-    // The ship's bottom-left corner, or (0, 0) without a ship.
-    Vec2 playerPosition() const;
-    // The current window width.
-    static int windowWidth();
 
     // --- HUD, bonus ships and stage report
     void nextLevel();
@@ -96,6 +92,10 @@ public:
     // and is remembered so that a wrapped score is never kept as the high score.
     void addScore(std::uint32_t points);
 
+    // The frame being played, with the field's lines and level and this session as the
+    // actors' arena: taken at the start of newGame, update and every key.
+    const Frame& currentFrame();
+
     std::uint32_t score = 0;
     bool scoreWrapped = false;  // the score passed 4294967295 in this game
     std::uint32_t nextBonusScore = 0;
@@ -107,9 +107,10 @@ public:
     bool paused = false;
     bool musicOn = true;
     std::int64_t lastFrameTime = 0;  // elapsed ms of the previous frame
-    float dt = 0;                    // seconds since the previous frame
+    Frame frame;                     // the frame being played (its dt: seconds since the previous one)
     std::int32_t arrowKeys = 0;      // SessionKey bits
     bool playerDestroyed = false;
+    std::uint8_t attackingCount = 0;  // aliens on an attack run
     std::uint32_t formationX = 32;
     std::int8_t formationStep = 1;
     std::int64_t nextFormationStepTime = 0;  // elapsed ms
@@ -117,14 +118,23 @@ public:
     std::int64_t nextAttackTime = 0;  // elapsed ms
     std::uint32_t bottomY = 0;
     std::uint32_t topY = 0;
-    std::unique_ptr<TextLabel> scoreLabel;  // owned
-    std::unique_ptr<TextLabel> levelLabel;  // owned
-    std::unique_ptr<PlayerShip> playerShip;  // owned; null only after the last ship is lost
+    std::unique_ptr<TextLabel> scoreLabel;
+    std::unique_ptr<TextLabel> levelLabel;
+    std::unique_ptr<PlayerShip> playerShip;  // null only after the last ship is lost
     OwnedList<Alien> aliens;                 // the formation, in creation order
     OwnedList<AlienMissile> missiles;
     OwnedList<PlayerShip> reserveShips;  // icons; the last one is used next
     OwnedList<Star> stars;
     OwnedList<TextLabel> reportLabels;
-};
 
-extern GameSession session;
+private:
+    // Takes the frame's time, window and services as the one being played.
+    void enter(const Frame& in);
+    void updatePlay();
+    // Steers the ship in play from the held arrows (not while paused).
+    void steerShip();
+    // Moves a ship gliding in from its icon: sideways to the centre, then up to its row.
+    void glideEnteringShip();
+    // Starts an attack run of a random alien when one is due.
+    void launchAttack();
+};

@@ -2,7 +2,7 @@
 #include "session/GameSession.h"
 
 #include "actors/PlayerShip.h"
-#include "sound/SoundBank.h"
+#include "sound/SoundSink.h"
 #include "text/TextLabel.h"
 
 #include <algorithm>
@@ -13,19 +13,11 @@ namespace {
 constexpr std::uint32_t kBonusStep = 15000;
 constexpr std::uint8_t kReportRed = 255, kReportGreen = 255, kReportBlue = 0;
 
-// Label width x scale, truncated toward zero.
-std::int32_t scaledWidth(const TextLabel& label) {
-    return static_cast<std::int32_t>(static_cast<float>(label.width) * label.scale);
-}
-
-// A caption centred across the window, built empty and then filled in.
-std::unique_ptr<TextLabel> centredLabel(const char* text, float y, std::uint8_t red, std::uint8_t green,
-                                        std::uint8_t blue) {
-    auto label = std::make_unique<TextLabel>();
-    label->setText(text);
-    const std::int32_t x = GameSession::windowWidth() / 2 - scaledWidth(*label) / 2;
-    label->setPosition(static_cast<float>(x), y);
-    label->setColour(red, green, blue);
+// A caption centred across a window this wide.
+std::unique_ptr<TextLabel> centredLabel(std::int32_t windowWidth, const char* text, float y, std::uint8_t red,
+                                        std::uint8_t green, std::uint8_t blue) {
+    auto label = std::make_unique<TextLabel>(text, 0.0f, y, 1.0f, red, green, blue);
+    label->setPosition(centredX(*label, windowWidth), y);
     return label;
 }
 
@@ -52,7 +44,7 @@ void GameSession::updateScoreLabel() {
     if (nextBonusScore < score) {
         appendReserveShip();
         nextBonusScore += kBonusStep;
-        soundBank.play(SoundId::BonusLife, false);
+        frame.sound->play(SoundId::BonusLife, Playback::Once);
     }
 }
 
@@ -61,7 +53,7 @@ void GameSession::updateLevelLabel() {
     char text[16];
     std::snprintf(text, sizeof text, "LEVEL %d", static_cast<int>(level));
     levelLabel->setText(text);
-    levelLabel->setPosition(static_cast<float>(windowWidth() - scaledWidth(*levelLabel) - 10),
+    levelLabel->setPosition(static_cast<float>(frame.windowWidth - scaledWidth(*levelLabel) - 10),
                             static_cast<float>(topY + 10));
 }
 
@@ -72,7 +64,7 @@ void GameSession::showStageReport() {
     clearOwned(reportLabels);
     char text[128];
     std::snprintf(text, sizeof text, "STAGE %d COMPLETED", static_cast<int>(level));
-    reportLabels.push_back(centredLabel(text, 500.0f, kReportRed, kReportGreen, kReportBlue));
+    reportLabels.push_back(centredLabel(frame.windowWidth, text, 500.0f, kReportRed, kReportGreen, kReportBlue));
     std::snprintf(text, sizeof text, "SHOTS FIRED: %u", static_cast<unsigned>(shotsFired));
     reportLabels.push_back(reportLine(text, 450.0f));
     std::snprintf(text, sizeof text, "ENEMIES DESTROYED: %u", static_cast<unsigned>(enemiesDestroyed));
@@ -81,12 +73,12 @@ void GameSession::showStageReport() {
     reportLabels.push_back(reportLine(text, 370.0f));
     std::snprintf(text, sizeof text, "BONUS: %u", static_cast<unsigned>(bonus));
     reportLabels.push_back(reportLine(text, 330.0f));
-    reportLabels.push_back(centredLabel("PRESS ENTER TO CONTINUE", 270.0f, 255, 128, 0));
+    reportLabels.push_back(centredLabel(frame.windowWidth, "PRESS ENTER TO CONTINUE", 270.0f, 255, 128, 0));
 
     addScore(bonus);
     stageReportShown = true;
     updateScoreLabel();
-    soundBank.play(SoundId::EndOfStage, false);
+    frame.sound->play(SoundId::EndOfStage, Playback::Once);
 }
 
 void GameSession::nextLevel() {

@@ -11,7 +11,7 @@ void GameSession::addScore(std::uint32_t points) {
     if (score < before) scoreWrapped = true;
 }
 
-bool GameSession::hitAlien(const Actor& actor, bool scoring) {
+bool GameSession::hitAlien(const Actor& actor, bool scoring, const Frame& f) {
     for (const auto& alien : aliens) {
         if (alien->exploding || !actor.overlaps(*alien)) continue;
         if (scoring) {
@@ -20,7 +20,7 @@ bool GameSession::hitAlien(const Actor& actor, bool scoring) {
             enemiesDestroyed += 1;
             updateScoreLabel();
         }
-        alien->hit();
+        alien->hit(f);
         return true;
     }
     return false;
@@ -29,12 +29,12 @@ bool GameSession::hitAlien(const Actor& actor, bool scoring) {
 bool GameSession::missileHitsPlayer(const AlienMissile& missile) {
     if (!playerShip) return false;
     if (!missile.overlaps(*playerShip)) return false;
-    playerShip->hit();
+    playerShip->hit(currentFrame());
     return true;
 }
 
-void GameSession::addMissile(AlienMissile* missile) {
-    if (missile) missiles.emplace_back(missile);
+void GameSession::addMissile(std::unique_ptr<AlienMissile> missile) {
+    if (missile) missiles.push_back(std::move(missile));
 }
 
 void GameSession::playerExplosionEnded() { playerDestroyed = true; }

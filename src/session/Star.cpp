@@ -1,34 +1,36 @@
 // The star field: random points falling through the band between the boundary lines.
 #include "session/Star.h"
 
-#include "session/GameSession.h"
+#include "core/Random.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
 
-std::uint32_t randomBelow(std::uint32_t range) { return static_cast<std::uint32_t>(std::rand()) % range; }
+std::uint32_t randomBelow(Random& random, std::uint32_t range) {
+    return static_cast<std::uint32_t>(random.next()) % range;
+}
 
 }  // namespace
 
-Star::Star() { reset(); }
+Star::Star(const Frame& f) { reset(f); }
 
-void Star::reset() {
+void Star::reset(const Frame& f) {
     // A window with no width or no band between the lines still gets a range of one.
-    const auto width = static_cast<std::uint32_t>(std::max(GameSession::windowWidth(), 1));
-    const std::int64_t band = std::int64_t{session.topY} - std::int64_t{session.bottomY};
+    const auto width = static_cast<std::uint32_t>(std::max(f.windowWidth, 1));
+    const std::int64_t band = std::int64_t{f.topY} - std::int64_t{f.bottomY};
     const auto bandRange = static_cast<std::uint32_t>(std::clamp<std::int64_t>(band, 1, UINT32_MAX));
-    x = static_cast<float>(randomBelow(width));
-    y = static_cast<float>(session.bottomY + randomBelow(bandRange));
-    speed = static_cast<float>(64 + randomBelow(128));
-    for (auto& component : colour) component = static_cast<std::uint8_t>(randomBelow(256));
+    Random& random = *f.random;
+    x = static_cast<float>(randomBelow(random, width));
+    y = static_cast<float>(f.bottomY + randomBelow(random, bandRange));
+    speed = static_cast<float>(64 + randomBelow(random, 128));
+    for (auto& component : colour) component = static_cast<std::uint8_t>(randomBelow(random, 256));
 }
 
-void Star::scroll() {
-    y -= session.dt * speed;
-    if (y < static_cast<float>(session.bottomY)) {
-        reset();
-        y = static_cast<float>(session.topY);
+void Star::scroll(const Frame& f) {
+    y -= f.dt * speed;
+    if (y < static_cast<float>(f.bottomY)) {
+        reset(f);
+        y = static_cast<float>(f.topY);
     }
 }

@@ -1,16 +1,18 @@
 // One point of the falling star field behind the play.
 #pragma once
 
+#include "core/Frame.h"
+
 #include <cstdint>
 
 struct Star {
-    // A star at a random place of the band, with random speed and colour.
-    Star();
+    // A star at a random place of the frame's band, with random speed and colour.
+    explicit Star(const Frame& frame);
 
-    // New random x (current window width), y in the band, speed 64..191 and colour.
-    void reset();
+    // New random x (the frame's window width), y in the band, speed 64..191 and colour.
+    void reset(const Frame& frame);
     // Falls by dt x speed; below bottomY it re-enters at topY, reset.
-    void scroll();
+    void scroll(const Frame& frame);
 
     float x = 0, y = 0;
     float speed = 0;  // units per second

@@ -86,10 +86,10 @@ void SoundBank::loadAll(int* argc, char** argv) {
     alListenerf(AL_GAIN, 0.3f);
 }
 
-void SoundBank::play(SoundId id, bool loop) {
+void SoundBank::play(SoundId id, Playback playback) {
     const LoadedSound* sound = find(id);
     if (!sound) return;
-    alSourcei(sound->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+    alSourcei(sound->source, AL_LOOPING, playback == Playback::Loop ? AL_TRUE : AL_FALSE);
     alSourcePlay(sound->source);
 }
 

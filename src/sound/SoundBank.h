@@ -2,7 +2,7 @@
 // source per sound. Every other part of the game plays sounds by SoundId only.
 #pragma once
 
-#include "sound/SoundId.h"
+#include "sound/SoundSink.h"
 
 #include <AL/al.h>
 
@@ -15,11 +15,11 @@ struct LoadedSound {
     ALuint source = 0;
 };
 
-class SoundBank {
+class SoundBank : public SoundSink {
 public:
     SoundBank() = default;
     // Deletes every loaded source and buffer in ascending id order, then closes the device.
-    ~SoundBank();
+    ~SoundBank() override;
     SoundBank(const SoundBank&) = delete;
     SoundBank& operator=(const SoundBank&) = delete;
 
@@ -27,12 +27,12 @@ public:
     // fails to load is left out silently. Without a device nothing loads. Runs once:
     // a later call does nothing.
     void loadAll(int* argc, char** argv);
-    // Starts the sound from its beginning (restarting it if playing); loop holds until the next play.
-    void play(SoundId id, bool loop);
+    // Starts the sound from its beginning (restarting it if playing); a loop holds until the next play.
+    void play(SoundId id, Playback playback) override;
     // Stops the sound; an id that did not load does nothing.
-    void stop(SoundId id);
+    void stop(SoundId id) override;
     // True while the sound's source is playing; false for an id that did not load.
-    bool isPlaying(SoundId id) const;
+    bool isPlaying(SoundId id) const override;
 
     // The table's relative path of the sound's file; "" for an id outside 0 to 11.
     static const char* soundPath(SoundId id);
@@ -46,8 +46,6 @@ private:
     // Creates the buffer and source of one sound; null when anything fails (nothing leaks).
     std::unique_ptr<LoadedSound> loadSound(SoundId id);
 
-    std::map<SoundId, std::unique_ptr<LoadedSound>> sounds;  // owned; only sounds that loaded
+    std::map<SoundId, std::unique_ptr<LoadedSound>> sounds;  // only the sounds that loaded
     bool deviceOpen = false;                                 // alutInit succeeded
 };
-
-extern SoundBank soundBank;

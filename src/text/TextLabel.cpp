@@ -1,15 +1,11 @@
+// Text labels: glyph layout and the fade-in from black.
 #include "text/TextLabel.h"
 
-#include "core/Clock.h"
-#include "draw/StrokeFont.h"
-
-#include <GL/gl.h>
+#include "core/Fade.h"
 
 namespace {
 constexpr std::int32_t kAdvance = 19;  // glyph units from one character cell to the next
 }
-
-void Glyph::draw() const { StrokeFont::drawChar(code, xOffset); }
 
 TextLabel::TextLabel(const char* text, float x, float y, float scale, std::uint8_t red,
                      std::uint8_t green, std::uint8_t blue) {
@@ -17,25 +13,22 @@ TextLabel::TextLabel(const char* text, float x, float y, float scale, std::uint8
     setPosition(x, y);
     setScale(scale);
     setColour(red, green, blue);
-    fading = false;
-    fadeStamp = 0;
-}
-
-TextLabel::~TextLabel() {
-    while (!glyphs.empty()) glyphs.pop_back();
 }
 
 std::int32_t TextLabel::setText(const char* text) {
-    while (!glyphs.empty()) glyphs.pop_back();
+    glyphs.clear();
     width = 0;
     for (const char* c = text; *c != '\0'; ++c) {
-        auto glyph = std::make_unique<Glyph>();
-        glyph->code = static_cast<signed char>(*c);
-        glyph->xOffset = static_cast<std::uint32_t>(width);
-        glyphs.push_back(std::move(glyph));
+        glyphs.push_back({static_cast<signed char>(*c), static_cast<std::uint32_t>(width)});
         width += kAdvance;
     }
     return width;
+}
+
+std::string TextLabel::text() const {
+    std::string result;
+    for (const Glyph& glyph : glyphs) result += static_cast<char>(glyph.code);
+    return result;
 }
 
 void TextLabel::setPosition(float newX, float newY) {
@@ -58,26 +51,18 @@ void TextLabel::fadeIn(float rate) {
     fadeStamp = 0;
 }
 
-void TextLabel::draw() {
-    if (fading) {
-        if (fadeStamp == 0) fadeStamp = elapsedMs();
-        const std::int64_t now = elapsedMs();
-        const float step = static_cast<float>(now - fadeStamp) * fadeRate;
-        bool done = true;
-        for (int i = 0; i < 3; ++i) {
-            const float candidate = colour[i] + step;
-            colour[i] = targetColour[i] > candidate ? candidate : targetColour[i];
-            if (colour[i] != targetColour[i]) done = false;
-        }
-        if (done) fading = false;
-        fadeStamp = now;
-    }
-    glPushMatrix();
-    glLoadIdentity();
-    glColor3ub(static_cast<GLubyte>(colour[0]), static_cast<GLubyte>(colour[1]),
-               static_cast<GLubyte>(colour[2]));
-    glTranslatef(x, y, 0);
-    glScalef(scale, scale, 1);
-    for (const auto& glyph : glyphs) glyph->draw();
-    glPopMatrix();
+void TextLabel::update(std::int64_t now) {
+    if (!fading) return;
+    if (fadeStamp == 0) fadeStamp = now;
+    const float step = static_cast<float>(now - fadeStamp) * fadeRate;
+    if (fadeToward(colour, targetColour, step)) fading = false;
+    fadeStamp = now;
+}
+
+std::int32_t scaledWidth(const TextLabel& label) {
+    return static_cast<std::int32_t>(static_cast<float>(label.width) * label.scale);
+}
+
+float centredX(const TextLabel& label, std::int32_t windowWidth) {
+    return static_cast<float>(windowWidth / 2 - scaledWidth(label) / 2);
 }

@@ -7,22 +7,18 @@
 namespace {
 
 // A minimal concrete actor: a 32 x 32 box centred on its position, one
-// outline vertex 10 units to the right, a dot drawn by drawExtra at (1, 0),
-// and a count of the explosion-end calls.
+// outline vertex 10 units to the right, the aliens' eyes as its marks, and a
+// count of the explosion-end calls.
 class Probe : public Actor {
 public:
     Probe() {
         width = height = 32;
         anchorX = anchorY = -0.5f;
         outline = &shape;
+        marks = Marks::Eyes;
     }
-    void update() override { updateDebris(); }
-    void onExplosionEnd() override { ++ends; }
-    void drawExtra() override {
-        glBegin(GL_POINTS);
-        glVertex2f(1, 0);
-        glEnd();
-    }
+    void update(const Frame& frame) override { updateDebris(frame); }
+    void onExplosionEnd(const Frame&) override { ++ends; }
     Outline shape{{{10, 0}, {0, 0}}};
     int ends = 0;
 };
@@ -83,7 +79,7 @@ TEST_F(ActorTest, DrawRotatesOnlyAboutANonZeroAxis) {
     EXPECT_EQ(fakegl::matrixDepth(), 0);
 }
 
-TEST_F(ActorTest, DrawExtraRunsInsideTheTransformAndColour) {
+TEST_F(ActorTest, MarksAreDrawnInsideTheTransformAndColour) {
     Probe p;
     p.setPosition(50, 60);
     p.setRotation(90, 0, 0, 1);
@@ -91,11 +87,12 @@ TEST_F(ActorTest, DrawExtraRunsInsideTheTransformAndColour) {
     p.colour[1] = 0.5f;
     p.colour[2] = 17.2f;
     p.draw();
-    auto dots = fakegl::primitives(GL_POINTS);
-    ASSERT_EQ(dots.size(), 1u);
-    EXPECT_NEAR(dots[0].vertices[0].x, 50, 1e-3);
-    EXPECT_NEAR(dots[0].vertices[0].y, 61, 1e-3);
-    EXPECT_EQ(dots[0].colours[0], (fakegl::Colour{200, 0, 17}));
+    // The first eye stroke starts at (-8, 11): turned a quarter counter-clockwise, (-11, -8).
+    auto eyes = fakegl::primitives(GL_LINES);
+    ASSERT_EQ(eyes.size(), 1u);
+    EXPECT_NEAR(eyes[0].vertices[0].x, 39, 1e-3);
+    EXPECT_NEAR(eyes[0].vertices[0].y, 52, 1e-3);
+    EXPECT_EQ(eyes[0].colours[0], (fakegl::Colour{200, 0, 17}));
     EXPECT_EQ(fakegl::count("glPushMatrix"), 1u);
     EXPECT_EQ(fakegl::matrixDepth(), 0);
 
@@ -110,17 +107,17 @@ TEST_F(ActorTest, ExplosionFliesSlowsFadesAndEndsAfterThreeSeconds) {
     p.setPosition(100, 100);
     p.baseColour[1] = p.baseColour[2] = 0;  // red actor, currently drawn black (fading in)
     p.colour[0] = p.colour[1] = p.colour[2] = 0;
-    p.debris.emplace_back(new Debris(0, 0, 5, 5, 100, 100, 512, 0));
-    p.explode();
+    p.debris.push_back({0, 0, 5, 5, 100, 100, 512, 0});
+    p.explode(f.now);
     EXPECT_TRUE(p.exploding);
     EXPECT_EQ(p.explosionEnd, 4000);
     EXPECT_EQ(p.colour[0], 255);  // bursts in full colour
 
     // A 3 ms frame comes before the first decay is due: the segment moves but keeps its speed.
     tick(3);
-    p.update();
-    EXPECT_FLOAT_EQ(p.debris[0]->velX, 512);
-    EXPECT_NEAR(p.debris[0]->posX, 100 + 0.003 * 512, 1e-3);
+    p.update(f);
+    EXPECT_FLOAT_EQ(p.debris[0].velX, 512);
+    EXPECT_NEAR(p.debris[0].posX, 100 + 0.003 * 512, 1e-3);
     EXPECT_NEAR(p.colour[0], 255 - 0.003 * 768, 1e-3);
 
     // 16 ms frames: 4 percent off every frame, 512 down to about 66 after 50 frames.
@@ -128,40 +125,40 @@ TEST_F(ActorTest, ExplosionFliesSlowsFadesAndEndsAfterThreeSeconds) {
     p.draw();
     auto lines = fakegl::primitives(GL_LINES);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NEAR(lines[0].vertices[1].x, p.debris[0]->posX + 5, 1e-3);
+    EXPECT_NEAR(lines[0].vertices[1].x, p.debris[0].posX + 5, 1e-3);
     EXPECT_EQ(lines[0].colour.r, static_cast<unsigned char>(p.colour[0]));
     EXPECT_EQ(fakegl::count("glPushMatrix"), 1u);
 
     for (int i = 0; i < 50; ++i) {
         tick(16);
-        p.update();
+        p.update(f);
     }
-    EXPECT_NEAR(p.debris[0]->velX, 512 * std::pow(0.96, 50), 0.01);
-    EXPECT_NEAR(p.debris[0]->velX, 66, 1);
+    EXPECT_NEAR(p.debris[0].velX, 512 * std::pow(0.96, 50), 0.01);
+    EXPECT_NEAR(p.debris[0].velX, 66, 1);
     EXPECT_EQ(p.colour[0], 0);  // black after about a third of a second...
     fakegl::clearLog();
     p.draw();
     EXPECT_TRUE(fakegl::calls().empty());  // ...and then not drawn at all
     EXPECT_EQ(p.ends, 0);
 
-    fakegl::setTime(4000);  // the end time itself is not yet due
-    p.update();
+    f.now = 4000;  // the end time itself is not yet due
+    p.update(f);
     EXPECT_EQ(p.ends, 0);
-    fakegl::setTime(4001);
-    p.update();
-    p.update();
+    f.now = 4001;
+    p.update(f);
+    p.update(f);
     EXPECT_EQ(p.ends, 2);  // and from then on every frame
 }
 
 TEST_F(ActorTest, SecondExplodeChangesNothing) {
     Probe p;
-    p.debris.emplace_back(new Debris(0, 0, 1, 1, 0, 0, 10, 10));
-    p.explode();
+    p.debris.push_back({0, 0, 1, 1, 0, 0, 10, 10});
+    p.explode(f.now);
     tick(500);
-    p.update();
+    p.update(f);
     const float faded = p.colour[0];
     const std::int32_t decay = p.nextDebrisDecay;
-    p.explode();
+    p.explode(f.now);
     EXPECT_EQ(p.explosionEnd, 4000);
     EXPECT_EQ(p.nextDebrisDecay, decay);
     EXPECT_EQ(p.colour[0], faded);

@@ -12,27 +12,27 @@ TEST_F(AlienMissileTest, DefaultFallGrowsWithTheLevelAndSurvivesTheWrap) {
         float unitsPerSecond;
     } cases[] = {{1, 256}, {2, 271}, {10, 391}, {255, 4066}, {0, 241}};
     for (const auto& c : cases) {
-        session.level = c.level;
-        session.dt = 0.5f;
+        f.level = c.level;
+        f.dt = 0.5f;
         AlienMissile m(0, 0);
         m.setPosition(300, 300);
-        m.update();
+        m.update(f);
         EXPECT_FLOAT_EQ(m.x, 300) << int(c.level);
         EXPECT_FLOAT_EQ(m.y, 300 - 0.5f * c.unitsPerSecond) << int(c.level);
     }
 }
 
 TEST_F(AlienMissileTest, AimedMissileFliesAlongItsVelocityOrFallsWhenLevel) {
-    session.dt = 0.25f;
+    f.dt = 0.25f;
     AlienMissile aimed(-40, -200);
     aimed.setPosition(300, 300);
-    aimed.update();
+    aimed.update(f);
     EXPECT_FLOAT_EQ(aimed.x, 290);
     EXPECT_FLOAT_EQ(aimed.y, 250);
 
     AlienMissile level(40, 0);  // no vertical component: falls at the default speed
     level.setPosition(300, 300);
-    level.update();
+    level.update(f);
     EXPECT_FLOAT_EQ(level.x, 310);
     EXPECT_FLOAT_EQ(level.y, 300 - 64);
 }
@@ -50,8 +50,8 @@ TEST_F(AlienMissileTest, SpinsAtFiveHundredTwelveDegreesPerSecondOfAge) {
 
     // Frames of any length add up: 90 degrees after 90/512 s.
     for (float dt : {0.1f, 0.05f, 0.025f}) {
-        session.dt = dt * 90.0f / 512.0f / 0.175f;
-        m.update();
+        f.dt = dt * 90.0f / 512.0f / 0.175f;
+        m.update(f);
     }
     EXPECT_NEAR(m.angle, 90, 1e-3);
     EXPECT_EQ(m.axis[2], 1);

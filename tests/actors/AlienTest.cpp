@@ -28,8 +28,8 @@ TEST_F(AlienTest, ShapeFlapsBetweenTwoFramesEvery600Ms) {
         std::uint32_t frame;
     } steps[] = {{1000, 1}, {1600, 1}, {1601, 0}, {2201, 0}, {2202, 1}};
     for (const auto& s : steps) {
-        fakegl::setTime(s.time);
-        alien->update();
+        f.now = s.time;
+        alien->update(f);
         EXPECT_EQ(alien->frame, s.frame) << s.time;
         EXPECT_EQ(alien->outline, &alien->outlines[s.frame]);
     }
@@ -43,11 +43,11 @@ TEST_F(AlienTest, StartAttackIsRefusedWhileAttackingFadingInOrExploding) {
         auto alien = makeAlien<Alien>(15, 400, 470);
         if (state == 0) alien->attacking = true;
         if (state == 1) alien->fadingIn = true;
-        if (state == 2) alien->hit();
-        attackingCount = 0;
+        if (state == 2) alien->hit(f);
+        session.attackingCount = 0;
         silence();
-        EXPECT_FALSE(alien->startAttack()) << state;
-        EXPECT_EQ(attackingCount, 0) << state;
+        EXPECT_FALSE(alien->startAttack(f)) << state;
+        EXPECT_EQ(session.attackingCount, 0) << state;
         EXPECT_FALSE(played(SoundId::EnemyAttack)) << state;
         EXPECT_EQ(alien->divePeak, 0) << state;
     }
@@ -57,7 +57,7 @@ TEST_F(AlienTest, StartAttackDrawsItsRunWithinTheStatedRanges) {
     for (int run = 0; run < 50; ++run) {
         auto alien = makeAlien<Alien>(15, 400, 470);
         silence();
-        ASSERT_TRUE(alien->startAttack());
+        ASSERT_TRUE(alien->startAttack(f));
         EXPECT_TRUE(played(SoundId::EnemyAttack));
         EXPECT_EQ(alien->nextDiveStep, 1015);
         EXPECT_EQ(alien->diveSpeed, 0);
@@ -66,34 +66,35 @@ TEST_F(AlienTest, StartAttackDrawsItsRunWithinTheStatedRanges) {
         EXPECT_LE(alien->divePeak, 115);
         EXPECT_GE(alien->fireAltitude, 250u);
         EXPECT_LE(alien->fireAltitude, 449u);
-        EXPECT_TRUE((alien->divePhase == 0 && alien->horizontalDir == 1) ||
-                    (alien->divePhase == 2 && alien->horizontalDir == -1));
+        EXPECT_TRUE((alien->divePhase == DivePhase::SurgeRight && alien->horizontalDir == 1) ||
+                    (alien->divePhase == DivePhase::SurgeLeft && alien->horizontalDir == -1));
     }
-    EXPECT_EQ(attackingCount, 50);
+    EXPECT_EQ(session.attackingCount, 50);
 }
 
 TEST_F(AlienTest, ZigzagPhasesTurnExactlyAtThePeakAndAtZero) {
-    fakegl::setWindowSize(100000, 600);  // no edge bounce
+    f.windowWidth = 100000;  // no edge bounce
     auto alien = makeAlien<Alien>(15, 50000, 100000);  // far above the plunge altitude
-    ASSERT_TRUE(alien->startAttack());
+    ASSERT_TRUE(alien->startAttack(f));
     int turns = 0;
-    for (int f = 0; f < 2000; ++f) {
-        const std::int32_t phase = alien->divePhase, speed = alien->diveSpeed, peak = alien->divePeak;
+    for (int step = 0; step < 2000; ++step) {
+        const auto phase = static_cast<std::int32_t>(alien->divePhase);
+        const std::int32_t speed = alien->diveSpeed, peak = alien->divePeak;
         const std::int8_t dir = alien->horizontalDir;
         tick(16);
-        const Vec2 v = alien->diveVelocity();
+        const Vec2 v = alien->diveVelocity(f);
         EXPECT_FLOAT_EQ(v.x, 256 * dir * 0.016f);  // from the state on entry
         EXPECT_FLOAT_EQ(v.y, -0.016f * speed);
-        ASSERT_NE(alien->divePhase, 4);
+        ASSERT_NE(alien->divePhase, DivePhase::Plunge);
         EXPECT_EQ(alien->divePeak % 5, 0);
-        if (alien->divePhase == phase) {
+        if (alien->divePhase == static_cast<DivePhase>(phase)) {
             EXPECT_EQ(alien->diveSpeed, speed + (phase % 2 == 0 ? 5 : -5));
             EXPECT_GT(alien->diveSpeed, 0);
             EXPECT_LT(alien->diveSpeed, alien->divePeak);
             continue;
         }
         ++turns;
-        EXPECT_EQ(alien->divePhase, (phase + 1) % 4);
+        EXPECT_EQ(alien->divePhase, static_cast<DivePhase>((phase + 1) % 4));
         if (phase % 2 == 0) {  // an accelerating phase turns when the speed meets the peak
             EXPECT_EQ(alien->diveSpeed, peak);
             EXPECT_EQ(alien->horizontalDir, phase == 0 ? -1 : 1);
@@ -120,30 +121,30 @@ TEST_F(AlienTest, PlungeBeginsWithAnAcceleratingPhaseAtOrBelow300) {
     for (const auto& c : cases) {
         auto alien = makeAlien<Alien>(15, 400, c.y);
         alien->attacking = true;
-        alien->divePhase = c.phase;
+        alien->divePhase = static_cast<DivePhase>(c.phase);
         alien->diveSpeed = c.speed;
         alien->divePeak = c.peak;
         alien->nextDiveStep = 0;
-        alien->diveVelocity();
-        EXPECT_EQ(alien->divePhase, c.expectedPhase) << c.y << " phase " << c.phase;
+        alien->diveVelocity(f);
+        EXPECT_EQ(alien->divePhase, static_cast<DivePhase>(c.expectedPhase)) << c.y << " phase " << c.phase;
     }
 
     // In the plunge: 15 units per second more every 20 ms, 150 sideways.
     auto alien = makeAlien<Alien>(15, 400, 200);
     alien->attacking = true;
-    alien->divePhase = 4;
+    alien->divePhase = DivePhase::Plunge;
     alien->diveSpeed = 30;
     tick(16);
-    const Vec2 v = alien->diveVelocity();
+    const Vec2 v = alien->diveVelocity(f);
     EXPECT_FLOAT_EQ(v.x, 150 * 0.016f);
     EXPECT_FLOAT_EQ(v.y, -30 * 0.016f);
     EXPECT_EQ(alien->diveSpeed, 45);
-    EXPECT_EQ(alien->nextDiveStep, fakegl::time() + 20);
+    EXPECT_EQ(alien->nextDiveStep, f.now + 20);
     tick(20);  // not yet due: at most one step per deadline
-    alien->diveVelocity();
+    alien->diveVelocity(f);
     EXPECT_EQ(alien->diveSpeed, 45);
     tick(1);
-    alien->diveVelocity();
+    alien->diveVelocity(f);
     EXPECT_EQ(alien->diveSpeed, 60);
 }
 
@@ -159,15 +160,15 @@ TEST_F(AlienTest, BoxLeavingTheWindowTurnsTheAlienBack) {
         {800, 784, 1, 1},
         {600, 590, 1, -1},    // the current width counts
     };
-    session.dt = 0;
+    f.dt = 0;
     for (const auto& c : cases) {
-        fakegl::setWindowSize(c.windowWidth, 600);
+        f.windowWidth = c.windowWidth;
         auto alien = makeAlien<Alien>(15, c.x, 400);
         alien->attacking = true;
         alien->hasFired = true;
         alien->nextDiveStep = 1000000;
         alien->horizontalDir = c.dirBefore;
-        alien->update();
+        alien->update(f);
         EXPECT_EQ(alien->horizontalDir, c.dirAfter) << c.x << " in " << c.windowWidth;
     }
 }
@@ -175,13 +176,13 @@ TEST_F(AlienTest, BoxLeavingTheWindowTurnsTheAlienBack) {
 // Needs the session's addMissile and placeInSlot.
 TEST_F(AlienTest, RunDropsOneShotAtFireAltitudeThenReturnsHomeFadingIn) {
     auto alien = makeAlien<Alien>(15, 400, 470);
-    ASSERT_TRUE(alien->startAttack());
+    ASSERT_TRUE(alien->startAttack(f));
     alien->fireAltitude = 400;
     float previousY = alien->y;
     while (alien->attacking) {
         const std::size_t before = session.missiles.size();
         tick(16);
-        alien->update();
+        alien->update(f);
         if (session.missiles.size() != before) {
             ASSERT_EQ(before, 0u) << "a second drop shot";
             EXPECT_LE(alien->y, 400);  // the first frame at or below the fire altitude
@@ -195,7 +196,7 @@ TEST_F(AlienTest, RunDropsOneShotAtFireAltitudeThenReturnsHomeFadingIn) {
         previousY = alien->y;
     }
     EXPECT_EQ(session.missiles.size(), 1u);
-    EXPECT_EQ(attackingCount, 0);
+    EXPECT_EQ(session.attackingCount, 0);
 
     // Home slot of index 15: column 5, row 1.
     EXPECT_FLOAT_EQ(alien->x, 48 * 5 + 32);
@@ -204,28 +205,28 @@ TEST_F(AlienTest, RunDropsOneShotAtFireAltitudeThenReturnsHomeFadingIn) {
     fakegl::clearLog();
     alien->draw();
     EXPECT_EQ(fakegl::primitives(GL_LINE_LOOP).at(0).colour, (fakegl::Colour{0, 0, 0}));
-    EXPECT_FALSE(alien->startAttack());
+    EXPECT_FALSE(alien->startAttack(f));
 
     // 768 per second: blue reaches 255 after a third of a second.
     int frames = 0;
     while (alien->fadingIn) {
         tick(16);
-        alien->update();
+        alien->update(f);
         ++frames;
     }
     EXPECT_EQ(frames, 21);
     EXPECT_EQ(alien->colour[0], 10);
     EXPECT_EQ(alien->colour[2], 255);
-    EXPECT_TRUE(alien->startAttack());
+    EXPECT_TRUE(alien->startAttack(f));
 }
 
 TEST_F(AlienTest, NoAnimationInTheFrameOfTheReturn) {
     auto alien = makeAlien<Alien>(15, 400, -40);
     alien->attacking = true;
-    attackingCount = 1;
-    alien->update();
+    session.attackingCount = 1;
+    alien->update(f);
     EXPECT_EQ(alien->frame, 0u);
-    EXPECT_EQ(attackingCount, 0);
+    EXPECT_EQ(session.attackingCount, 0);
     EXPECT_FALSE(alien->attacking);
     EXPECT_EQ(alien->colour[2], 0);
 }
@@ -235,22 +236,22 @@ TEST_F(AlienTest, NoAnimationInTheFrameOfTheReturn) {
 TEST_F(AlienTest, AttackingCountDropsOnceWhetherTheRunEndsIsShotOrIsReplaced) {
     enum Ending { Returns, Shot, Replaced };
     for (Ending ending : {Returns, Shot, Replaced}) {
-        attackingCount = 0;
+        session.attackingCount = 0;
         auto bystander = makeAlien<Alien>(14, 300, 470);
         auto alien = makeAlien<Alien>(15, 400, 470);
-        ASSERT_TRUE(bystander->startAttack());
-        ASSERT_TRUE(alien->startAttack());
-        ASSERT_EQ(attackingCount, 2);
+        ASSERT_TRUE(bystander->startAttack(f));
+        ASSERT_TRUE(alien->startAttack(f));
+        ASSERT_EQ(session.attackingCount, 2);
         for (int repeat = 0; repeat < 2; ++repeat) {
             switch (ending) {
                 case Returns:
                     alien->y = -32;
-                    alien->update();
+                    alien->update(f);
                     break;
-                case Shot: alien->hit(); break;
-                case Replaced: alien->placeInFormation(100, 100, false); break;
+                case Shot: alien->hit(f); break;
+                case Replaced: alien->placeInFormation(100, 100, false, f); break;
             }
-            EXPECT_EQ(attackingCount, 1) << ending << " repeat " << repeat;
+            EXPECT_EQ(session.attackingCount, 1) << ending << " repeat " << repeat;
         }
     }
 }
@@ -274,16 +275,16 @@ TEST_F(AlienTest, EachKindScoresByStateAndBurstsIntoItsEdges) {
     for (Kind& k : kinds) {
         Alien& a = *k.alien;
         EXPECT_EQ(a.scoreValue(), k.formationPoints) << k.name;
-        ASSERT_TRUE(a.startAttack());
+        ASSERT_TRUE(a.startAttack(f));
         EXPECT_EQ(a.scoreValue(), k.attackPoints) << k.name;
         silence();
-        attackingCount = 1;
-        a.hit();
-        EXPECT_EQ(attackingCount, 0) << k.name;
+        session.attackingCount = 1;
+        a.hit(f);
+        EXPECT_EQ(session.attackingCount, 0) << k.name;
         EXPECT_TRUE(played(SoundId::EnemyExploded)) << k.name;
         ASSERT_EQ(a.debris.size(), k.segments) << k.name;
-        for (const auto& [got, want] : {std::pair<const Debris*, const Debris*>{a.debris.front().get(), &k.first},
-                                        {a.debris.back().get(), &k.last}}) {
+        for (const auto& [got, want] : {std::pair<const Debris*, const Debris*>{&a.debris.front(), &k.first},
+                                        {&a.debris.back(), &k.last}}) {
             EXPECT_EQ((std::vector<float>{got->x1, got->y1, got->x2, got->y2, got->posX, got->posY, got->velX, got->velY}),
                       (std::vector<float>{want->x1, want->y1, want->x2, want->y2, want->posX, want->posY,
                                           want->velX, want->velY}))
@@ -291,18 +292,18 @@ TEST_F(AlienTest, EachKindScoresByStateAndBurstsIntoItsEdges) {
         }
 
         // Exploding: further hits and placements are ignored, the end marks it dead.
-        a.hit();
-        a.placeInFormation(0, 0, true);
+        a.hit(f);
+        a.placeInFormation(0, 0, true, f);
         EXPECT_EQ(a.debris.size(), k.segments);
         EXPECT_FLOAT_EQ(a.x, 200);
-        EXPECT_EQ(attackingCount, 0);
-        fakegl::setTime(4000);
-        a.update();
+        EXPECT_EQ(session.attackingCount, 0);
+        f.now = 4000;
+        a.update(f);
         EXPECT_FALSE(a.dead);
-        fakegl::setTime(4001);
-        a.update();
+        f.now = 4001;
+        a.update(f);
         EXPECT_TRUE(a.dead) << k.name;
-        fakegl::setTime(1000);
+        f.now = 1000;
     }
 }
 

@@ -24,9 +24,9 @@ TEST_F(FlankAlienTest, FirstExitReboundsAgainstTheDirectionOfTravel) {
         auto flank = makeAlien<FlankAlien>(9, 400, -32);
         flank->attacking = true;
         flank->horizontalDir = dir;
-        flank->divePhase = 4;
+        flank->divePhase = DivePhase::Plunge;
         flank->diveSpeed = 200;
-        EXPECT_FALSE(flank->diveFinished());
+        EXPECT_FALSE(flank->diveFinished(f));
         const float jump = flank->x - 400;
         EXPECT_GE(jump * -dir, 150);
         EXPECT_LE(jump * -dir, 199);
@@ -38,7 +38,7 @@ TEST_F(FlankAlienTest, FirstExitReboundsAgainstTheDirectionOfTravel) {
         EXPECT_EQ(flank->divePeak % 20, 0);
         EXPECT_GE(flank->divePeak, 300);
         EXPECT_LE(flank->divePeak, 460);
-        EXPECT_EQ(flank->divePhase, dir == 1 ? 1 : 3);  // braking
+        EXPECT_EQ(flank->divePhase, dir == 1 ? DivePhase::BrakeLeft : DivePhase::BrakeRight);  // braking
     }
 }
 
@@ -57,9 +57,9 @@ TEST_F(FlankAlienTest, SecondExitEndsTheRunOnlyInThePlunge) {
         flank->attacking = true;
         flank->reboundShotPending = c.pending;
         flank->rebounded = c.rebounded;
-        flank->divePhase = c.phase;
+        flank->divePhase = static_cast<DivePhase>(c.phase);
         const float x = flank->x;
-        EXPECT_EQ(flank->diveFinished(), c.finished) << c.phase << " at " << c.y;
+        EXPECT_EQ(flank->diveFinished(f), c.finished) << c.phase << " at " << c.y;
         EXPECT_FLOAT_EQ(flank->x, x);  // no second rebound
     }
 }
@@ -68,7 +68,7 @@ TEST_F(FlankAlienTest, PlacementClearsTheReboundAndTurnsDownwards) {
     auto flank = makeAlien<FlankAlien>(9, 400, 100);
     flank->rebounded = flank->reboundShotPending = true;
     flank->verticalDir = 1;
-    flank->placeInFormation(464, 518, false);
+    flank->placeInFormation(464, 518, false, f);
     EXPECT_FALSE(flank->rebounded);
     EXPECT_FALSE(flank->reboundShotPending);
     EXPECT_EQ(flank->verticalDir, -1);
@@ -82,8 +82,8 @@ TEST_F(FlankAlienTest, WholeRunFiresOneDropShotAndOneApexShot) {
     for (int run = 0; run < 10; ++run) {
         clearOwned(session.missiles);
         auto flank = makeAlien<FlankAlien>(9, 464, 518);
-        attackingCount = 0;
-        ASSERT_TRUE(flank->startAttack());
+        session.attackingCount = 0;
+        ASSERT_TRUE(flank->startAttack(f));
         bool reboundSeen = false;
         std::size_t apexShots = 0;
         while (flank->attacking) {
@@ -91,7 +91,7 @@ TEST_F(FlankAlienTest, WholeRunFiresOneDropShotAndOneApexShot) {
             const std::int32_t speed = flank->diveSpeed;
             const std::size_t before = session.missiles.size();
             tick(16);
-            flank->update();
+            flank->update(f);
             reboundSeen = reboundSeen || flank->rebounded;
             if (climbing && session.missiles.size() != before) {
                 ++apexShots;
@@ -99,12 +99,12 @@ TEST_F(FlankAlienTest, WholeRunFiresOneDropShotAndOneApexShot) {
                 EXPECT_EQ(flank->verticalDir, -1);
                 EXPECT_FLOAT_EQ(session.missiles.back()->vy, 0);
             }
-            ASSERT_LT(fakegl::time(), 200000);
+            ASSERT_LT(f.now, 200000);
         }
         EXPECT_TRUE(reboundSeen);
         EXPECT_EQ(apexShots, 1u);
         EXPECT_EQ(session.missiles.size(), 2u);
-        EXPECT_EQ(attackingCount, 0);
+        EXPECT_EQ(session.attackingCount, 0);
         EXPECT_FALSE(flank->rebounded);
         EXPECT_FLOAT_EQ(flank->y, 518);
     }
@@ -113,14 +113,14 @@ TEST_F(FlankAlienTest, WholeRunFiresOneDropShotAndOneApexShot) {
 // Shot during the climb: 100 points, the count lowered once.
 TEST_F(FlankAlienTest, ShotDuringTheClimbScoresAsAttacking) {
     auto flank = makeAlien<FlankAlien>(9, 400, -40);
-    ASSERT_TRUE(flank->startAttack());
-    flank->divePhase = 4;
-    flank->diveFinished();
+    ASSERT_TRUE(flank->startAttack(f));
+    flank->divePhase = DivePhase::Plunge;
+    flank->diveFinished(f);
     ASSERT_TRUE(flank->reboundShotPending);
     EXPECT_EQ(flank->scoreValue(), 100);
-    flank->hit();
-    flank->hit();
-    EXPECT_EQ(attackingCount, 0);
+    flank->hit(f);
+    flank->hit(f);
+    EXPECT_EQ(session.attackingCount, 0);
 }
 
 }  // namespace

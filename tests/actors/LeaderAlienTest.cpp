@@ -24,18 +24,21 @@ TEST_F(LeaderAlienTest, MagentaStarSpinsWithADotAtItsCentre) {
 
     const struct {
         bool attacking;
-        std::int32_t kamikazeState;
+        KamikazeState kamikazeState;
         std::int8_t dir;
         float degreesPerSecond;
-    } spins[] = {{false, 2, 1, 16}, {true, 2, -1, -128}, {true, 0, 1, 768}, {true, 1, -1, -768}};
-    session.dt = 0.5f;
+    } spins[] = {{false, KamikazeState::Swooping, 1, 16},
+                 {true, KamikazeState::Swooping, -1, -128},
+                 {true, KamikazeState::Hovering, 1, 768},
+                 {true, KamikazeState::Diving, -1, -768}};
+    f.dt = 0.5f;
     for (const auto& s : spins) {
         leader->attacking = s.attacking;
         leader->kamikazeState = s.kamikazeState;
         leader->horizontalDir = s.dir;
         leader->angle = 0;
-        leader->animate();
-        EXPECT_FLOAT_EQ(leader->angle, 0.5f * s.degreesPerSecond) << s.kamikazeState;
+        leader->animate(f);
+        EXPECT_FLOAT_EQ(leader->angle, 0.5f * s.degreesPerSecond) << static_cast<int>(s.kamikazeState);
     }
 }
 
@@ -45,16 +48,16 @@ TEST_F(LeaderAlienTest, ShotIntervalFollowsTheLevelAtConstruction) {
         std::int32_t shotRate;
     } cases[] = {{1, 5}, {2, 5}, {3, 6}, {5, 6}, {6, 7}, {0, 5}};
     for (const auto& c : cases) {
-        session.level = c.level;
-        EXPECT_EQ(LeaderAlien(1).shotRate, c.shotRate) << int(c.level);
+        f.level = c.level;
+        EXPECT_EQ(LeaderAlien(1, f).shotRate, c.shotRate) << int(c.level);
     }
 }
 
 TEST_F(LeaderAlienTest, SwoopsInLegsThatReverseAndPause) {
     auto leader = makeAlien<LeaderAlien>(3, 200, 518);
-    ASSERT_TRUE(leader->startAttack());
+    ASSERT_TRUE(leader->startAttack(f));
     EXPECT_TRUE(played(SoundId::KamikazeAttack));
-    EXPECT_EQ(attackingCount, 1);
+    EXPECT_EQ(session.attackingCount, 1);
     EXPECT_GE(leader->legSpeedX, 250);
     EXPECT_LE(leader->legSpeedX, 399);
     EXPECT_GE(leader->legFloorY, 419);
@@ -64,33 +67,33 @@ TEST_F(LeaderAlienTest, SwoopsInLegsThatReverseAndPause) {
     std::int8_t dir = leader->horizontalDir;
     float floor = leader->legFloorY;
     tick(16);
-    Vec2 v = leader->diveVelocity();
+    Vec2 v = leader->diveVelocity(f);
     EXPECT_FLOAT_EQ(v.x, dir * leader->legSpeedX * 0.016f);
     EXPECT_FLOAT_EQ(v.y, -0.016f * floor);
 
     // Below the floor: a new leg the other way, after a 300 ms standstill.
     leader->y = floor - 0.5f;
     tick(16);
-    const int legStart = fakegl::time();
-    v = leader->diveVelocity();
+    const int legStart = f.now;
+    v = leader->diveVelocity(f);
     EXPECT_EQ(leader->horizontalDir, -dir);
     EXPECT_LT(leader->legFloorY, leader->y - 49);
     EXPECT_EQ(v.x, 0);
     EXPECT_EQ(v.y, 0);
-    fakegl::setTime(legStart + 300);
-    EXPECT_EQ(leader->diveVelocity().y, 0);
-    fakegl::setTime(legStart + 301);
-    EXPECT_LT(leader->diveVelocity().y, 0);
+    f.now = legStart + 300;
+    EXPECT_EQ(leader->diveVelocity(f).y, 0);
+    f.now = legStart + 301;
+    EXPECT_LT(leader->diveVelocity(f).y, 0);
 }
 
 TEST_F(LeaderAlienTest, HoverBeginsBelow300WithTheSwoopsLastMove) {
     auto leader = makeAlien<LeaderAlien>(3, 200, 299.5f);
-    ASSERT_TRUE(leader->startAttack());
+    ASSERT_TRUE(leader->startAttack(f));
     tick(16);
-    const Vec2 v = leader->diveVelocity();
-    EXPECT_EQ(leader->kamikazeState, 0);
-    EXPECT_EQ(leader->hoverStart, fakegl::time());
-    EXPECT_EQ(leader->lastShotTime, fakegl::time());
+    const Vec2 v = leader->diveVelocity(f);
+    EXPECT_EQ(leader->kamikazeState, KamikazeState::Hovering);
+    EXPECT_EQ(leader->hoverStart, f.now);
+    EXPECT_EQ(leader->lastShotTime, f.now);
     EXPECT_LT(v.y, 0);  // still the swoop's displacement
     EXPECT_EQ(leader->scoreValue(), 300);
 }
@@ -103,31 +106,31 @@ TEST_F(LeaderAlienTest, HoverFiresAimedShotsThenLaunchesAfter1200Ms) {
         std::size_t shots;
     } cases[] = {{1, 1, 4}, {1, 16, 4}, {1, 300, 4}, {3, 16, 5}};
     for (const auto& c : cases) {
-        session.level = c.level;
+        f.level = c.level;
         clearOwned(session.missiles);
         shipInPlay(388);
         auto leader = makeAlien<LeaderAlien>(3, 200, 290);
         leader->attacking = true;
-        leader->kamikazeState = 0;
-        leader->hoverStart = leader->lastShotTime = fakegl::time();
-        const int hoverStart = fakegl::time();
+        leader->kamikazeState = KamikazeState::Hovering;
+        leader->hoverStart = leader->lastShotTime = f.now;
+        const int hoverStart = f.now;
         const int interval = 1200 / leader->shotRate;
         int lastShot = hoverStart;
         silence();
-        while (leader->kamikazeState == 0) {
+        while (leader->kamikazeState == KamikazeState::Hovering) {
             const std::size_t before = session.missiles.size();
             tick(c.frameMs);
-            const Vec2 v = leader->diveVelocity();
+            const Vec2 v = leader->diveVelocity(f);
             EXPECT_EQ(v.x, 0);
             EXPECT_EQ(v.y, 0);
-            if (leader->kamikazeState == 1) {
+            if (leader->kamikazeState == KamikazeState::Diving) {
                 EXPECT_EQ(session.missiles.size(), before) << "no shot in the launch frame";
-                EXPECT_GT(fakegl::time(), hoverStart + 1200);
-                EXPECT_LE(fakegl::time(), hoverStart + 1200 + c.frameMs);
+                EXPECT_GT(f.now, hoverStart + 1200);
+                EXPECT_LE(f.now, hoverStart + 1200 + c.frameMs);
             } else if (session.missiles.size() != before) {
-                EXPECT_GT(fakegl::time() - lastShot, interval);
-                EXPECT_LE(fakegl::time() - lastShot, interval + c.frameMs);
-                lastShot = fakegl::time();
+                EXPECT_GT(f.now - lastShot, interval);
+                EXPECT_LE(f.now - lastShot, interval + c.frameMs);
+                lastShot = f.now;
                 const AlienMissile& shot = *session.missiles.back();
                 EXPECT_FLOAT_EQ(shot.vx, 388 - 200);  // at the ship, one second away
                 EXPECT_FLOAT_EQ(shot.vy, 50 - 290);
@@ -139,8 +142,8 @@ TEST_F(LeaderAlienTest, HoverFiresAimedShotsThenLaunchesAfter1200Ms) {
         EXPECT_TRUE(played(SoundId::KamikazeLaunched));
         EXPECT_FLOAT_EQ(leader->kamikazeDX, 188);
         EXPECT_FLOAT_EQ(leader->kamikazeDY, -240);
-        session.dt = 0.25f;
-        const Vec2 dive = leader->diveVelocity();  // the ship's old position after half a second
+        f.dt = 0.25f;
+        const Vec2 dive = leader->diveVelocity(f);  // the ship's old position after half a second
         EXPECT_FLOAT_EQ(dive.x, 94);
         EXPECT_FLOAT_EQ(dive.y, -120);
     }
@@ -165,22 +168,22 @@ TEST_F(LeaderAlienTest, KamikazeAlwaysHeadsDownAndLeavesTheWindow) {
         {false, -10, -200, -22},  // below (0, 0)
     };
     for (const auto& c : cases) {
-        clearSession();
+        session.playerShip.reset();
         if (c.ship) shipInPlay(388);
         auto leader = makeAlien<LeaderAlien>(3, 200, c.hoverY);
-        attackingCount = 0;
-        ASSERT_TRUE(leader->startAttack());
-        leader->kamikazeState = 0;  // as if it had swooped down to hoverY
-        leader->hoverStart = fakegl::time() - 1201;
-        leader->update();
-        ASSERT_EQ(leader->kamikazeState, 1);
+        session.attackingCount = 0;
+        ASSERT_TRUE(leader->startAttack(f));
+        leader->kamikazeState = KamikazeState::Hovering;  // as if it had swooped down to hoverY
+        leader->hoverStart = f.now - 1201;
+        leader->update(f);
+        ASSERT_EQ(leader->kamikazeState, KamikazeState::Diving);
         EXPECT_FLOAT_EQ(leader->kamikazeDX, c.dx) << c.hoverY;
         EXPECT_FLOAT_EQ(leader->kamikazeDY, c.dy) << c.hoverY;
         const int frames = runUntilHome(*leader);
         EXPECT_GT(frames, 0) << c.hoverY;
         EXPECT_LE(frames * 16, 1000 + 16) << "out within a second of the launch, from " << c.hoverY;
-        EXPECT_EQ(attackingCount, 0);
-        EXPECT_EQ(leader->kamikazeState, 2);
+        EXPECT_EQ(session.attackingCount, 0);
+        EXPECT_EQ(leader->kamikazeState, KamikazeState::Swooping);
         EXPECT_TRUE(session.missiles.empty()) << "the leader drops no shot";
     }
 }
@@ -190,9 +193,9 @@ TEST_F(LeaderAlienTest, KamikazeAlwaysHeadsDownAndLeavesTheWindow) {
 TEST_F(LeaderAlienTest, WholeRunReturnsHomeWithOnlyItsAimedShots) {
     shipInPlay(388);
     auto leader = makeAlien<LeaderAlien>(3, 32 + 48 * 3, 518);
-    ASSERT_TRUE(leader->startAttack());
+    ASSERT_TRUE(leader->startAttack(f));
     EXPECT_GT(runUntilHome(*leader), 0);
-    EXPECT_EQ(attackingCount, 0);
+    EXPECT_EQ(session.attackingCount, 0);
     EXPECT_EQ(session.missiles.size(), 4u);
     for (const auto& m : session.missiles) EXPECT_NE(m->vy, 0);
     EXPECT_FLOAT_EQ(leader->x, 32 + 48 * 3);

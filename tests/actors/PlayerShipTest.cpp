@@ -19,18 +19,18 @@ TEST_F(PlayerShipTest, MoveKeepsXInsideTheCurrentWindow) {
         {800, 100, 0, -100, 100, -50},    // y is never clamped
     };
     for (const auto& c : cases) {
-        fakegl::setWindowSize(c.windowWidth, 600);
+        f.windowWidth = c.windowWidth;
         PlayerShip ship;
         ship.setPosition(c.startX, 50);
-        ship.moveBy(c.dx, c.dy);
+        ship.moveBy(c.dx, c.dy, c.windowWidth);
         EXPECT_FLOAT_EQ(ship.x, c.x) << c.startX << " by " << c.dx;
         EXPECT_FLOAT_EQ(ship.y, c.y);
     }
 
     PlayerShip wreck;
     wreck.setPosition(100, 50);
-    wreck.hit();
-    wreck.moveBy(-50, 10);
+    wreck.hit(f);
+    wreck.moveBy(-50, 10, 800);
     EXPECT_FLOAT_EQ(wreck.x, 100);
     EXPECT_FLOAT_EQ(wreck.y, 50);
 }
@@ -59,7 +59,7 @@ TEST_F(PlayerShipTest, TiltSelectsTheOutlineDrawn) {
 TEST_F(PlayerShipTest, FireLaunchesOneLaserAtATimeFromTheBottomLine) {
     PlayerShip ship;
     ship.setPosition(100.5f, 5);  // wherever the ship stands, the laser starts on the bottom line
-    ship.fire();
+    ship.fire(f);
     ASSERT_TRUE(ship.laser);
     EXPECT_FLOAT_EQ(ship.laser->x, 112.5f);
     EXPECT_FLOAT_EQ(ship.laser->y, 50);
@@ -67,42 +67,43 @@ TEST_F(PlayerShipTest, FireLaunchesOneLaserAtATimeFromTheBottomLine) {
 
     silence();
     PlayerLaser* first = ship.laser.get();
-    ship.fire();
+    ship.fire(f);
     EXPECT_EQ(ship.laser.get(), first);
     EXPECT_FALSE(played(SoundId::PlayerShot));
 }
 
 TEST_F(PlayerShipTest, LaserClimbsAndEndsOnceAboveTopMinus32) {
     PlayerShip& ship = shipInPlay(100);
-    ship.fire();
+    ship.fire(f);
     tick(16);
-    ship.update();
+    ship.update(f);
     ASSERT_TRUE(ship.laser);
     EXPECT_NEAR(ship.laser->y, 50 + 0.016 * 512, 1e-3);
 
     // topY 550: the laser lives while y <= 518 and is drawn in the frame it passes.
-    session.dt = 0;
+    f.dt = 0;
     ship.laser->y = 518;
-    ship.update();
+    ship.update(f);
     ASSERT_TRUE(ship.laser);
     ship.laser->y = 518.01f;
     fakegl::clearLog();
-    ship.update();
+    ship.update(f);
     EXPECT_FALSE(ship.laser);
+    ship.drawLaser();
     auto drawn = fakegl::primitives(GL_LINE_LOOP);
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_FLOAT_EQ(drawn[0].vertices[0].y, 518.01f);
     EXPECT_FLOAT_EQ(drawn[0].vertices[1].y, 550.01f);
 
-    ship.fire();  // the next shot can go
+    ship.fire(f);  // the next shot can go
     EXPECT_TRUE(ship.laser);
 }
 
 TEST_F(PlayerShipTest, HitBurstsIntoTheFourOuterEdges) {
     PlayerShip& ship = shipInPlay(100);
     ship.setTilt(Tilt::TiltLeft);  // the debris are the level outline's whatever is shown
-    ship.fire();
-    ship.hit();
+    ship.fire(f);
+    ship.hit(f);
     EXPECT_TRUE(played(SoundId::PlayerExploded));
     const Debris expected[] = {
         {12, 32, 24, 13, 100, 50, 512, 512},
@@ -112,7 +113,7 @@ TEST_F(PlayerShipTest, HitBurstsIntoTheFourOuterEdges) {
     };
     ASSERT_EQ(ship.debris.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
-        const Debris& d = *ship.debris[i];
+        const Debris& d = ship.debris[i];
         const Debris& e = expected[i];
         EXPECT_EQ((std::vector<float>{d.x1, d.y1, d.x2, d.y2, d.posX, d.posY, d.velX, d.velY}),
                   (std::vector<float>{e.x1, e.y1, e.x2, e.y2, e.posX, e.posY, e.velX, e.velY}))
@@ -120,24 +121,24 @@ TEST_F(PlayerShipTest, HitBurstsIntoTheFourOuterEdges) {
     }
 
     silence();
-    ship.hit();
+    ship.hit(f);
     EXPECT_EQ(ship.debris.size(), 4u);
     EXPECT_FALSE(played(SoundId::PlayerExploded));
 
     tick(16);  // the laser flies on while the ship explodes
-    ship.update();
+    ship.update(f);
     ASSERT_TRUE(ship.laser);
     EXPECT_GT(ship.laser->y, 50);
 }
 
 TEST_F(PlayerShipTest, ExplosionEndReportsTheLostShipToTheSession) {
     PlayerShip& ship = shipInPlay();
-    ship.hit();
-    fakegl::setTime(4000);
-    ship.update();
+    ship.hit(f);
+    f.now = 4000;
+    ship.update(f);
     EXPECT_FALSE(session.playerDestroyed);
     tick(16);
-    ship.update();
+    ship.update(f);
     EXPECT_TRUE(session.playerDestroyed);
 }
 
@@ -145,9 +146,9 @@ TEST_F(PlayerShipTest, ExplosionEndReportsTheLostShipToTheSession) {
 TEST_F(PlayerShipTest, LaserThatHitsAnAlienIsDeletedAndTheAlienExplodes) {
     PlayerShip& ship = shipInPlay(388);
     session.aliens.push_back(makeAlien<Alien>(15, 400, 100));
-    ship.fire();  // after one frame the laser's box (y 58..90) overlaps the alien's (84..116)
+    ship.fire(f);  // after one frame the laser's box (y 58..90) overlaps the alien's (84..116)
     tick(16);
-    ship.update();
+    ship.update(f);
     EXPECT_FALSE(ship.laser);
     EXPECT_TRUE(session.aliens[0]->exploding);
     EXPECT_FALSE(ship.exploding);
@@ -158,7 +159,7 @@ TEST_F(PlayerShipTest, RammingDestroysTheShipAndTheAlien) {
     PlayerShip& ship = shipInPlay(388);
     session.aliens.push_back(makeAlien<Alien>(15, 400, 120));
     session.aliens.push_back(makeAlien<Alien>(16, 400, 60));
-    ship.update();
+    ship.update(f);
     EXPECT_TRUE(ship.exploding);
     EXPECT_FALSE(session.aliens[0]->exploding);  // its box starts at y = 104, above the ship's 82
     EXPECT_TRUE(session.aliens[1]->exploding);

@@ -1,6 +1,6 @@
 // What the game does beside its play: the kept high score on its screens, the pause when
 // the window goes away, full screen, and the gamepad's mapping to the keys.
-#include "FakeGL.h"
+#include "AppFixture.h"
 #include "actors/Alien.h"
 #include "actors/PlayerShip.h"
 #include "session/GameSession.h"
@@ -22,13 +22,9 @@
 
 namespace {
 
-constexpr unsigned char kEnter = 13;
+constexpr unsigned char kEnter = keys::Enter;
 
-std::string textOf(const TextLabel& label) {
-    std::string text;
-    for (const auto& glyph : label.glyphs) text += static_cast<char>(glyph->code);
-    return text;
-}
+std::string textOf(const TextLabel& label) { return label.text(); }
 
 struct Box {
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
@@ -36,7 +32,7 @@ struct Box {
 };
 
 // Where a caption's strokes land, drawn on its own through the fake.
-Box drawnBox(TextLabel& label) {
+Box drawnBox(const TextLabel& label) {
     fakegl::clearLog();
     label.draw();
     Box box;
@@ -49,12 +45,12 @@ Box drawnBox(TextLabel& label) {
 }
 
 // The one added caption, and that it keeps clear of every other caption's strokes.
-void expectAddedCaptionClear(std::size_t before, const std::string& text, float y) {
+void expectAddedCaptionClear(const ScreenList& screenList, std::size_t before, const std::string& text, float y) {
     ASSERT_EQ(screenList.labels.size(), before + 1);
-    TextLabel& added = *screenList.labels.back();
+    const TextLabel& added = *screenList.labels.back();
     EXPECT_EQ(textOf(added), text);
     EXPECT_EQ(added.y, y);
-    EXPECT_EQ(added.x, centredX(added.width, added.scale));
+    EXPECT_EQ(added.x, centredX(added, kScreenWidth));
     const Box box = drawnBox(added);
     for (std::size_t i = 0; i < before; ++i)
         EXPECT_FALSE(box.meets(drawnBox(*screenList.labels[i]))) << text << " meets " << textOf(*screenList.labels[i]);
@@ -65,9 +61,10 @@ std::string fileText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class ExtrasTest : public ::testing::Test {
+class ExtrasTest : public AppTest {
 protected:
     void SetUp() override {
+        AppTest::SetUp();
         char name[] = "/tmp/zv-data-home-XXXXXX";
         dataHome = ::mkdtemp(name);
         ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
@@ -75,25 +72,24 @@ protected:
         fakegl::setTime(1000);
         screenState = ScreenState::Title;
         session.arrowKeys = 0;
-        forgetPad();
     }
     void TearDown() override {
         screenState = ScreenState::Title;
-        clearScreenList();
-        setFullScreen(false);
+        screenList.clear();
+        game.setFullScreen(false);
         std::system(("rm -rf '" + dataHome + "'").c_str());
     }
 
     // Plays until the last ship is lost with the given score.
     void endGameWith(std::uint32_t score, bool wrapped = false) {
         screenState = ScreenState::Title;
-        onKeyboard(kEnter, 0, 0);
+        key(kEnter);
         session.score = score;
         session.scoreWrapped = wrapped;
         clearOwned(session.reserveShips);
         session.playerDestroyed = true;
-        attackingCount = 0;
-        onDisplay();
+        session.attackingCount = 0;
+        frame(0);
         ASSERT_EQ(screenState, ScreenState::GameOver);
     }
     std::string highScoreFile() const { return dataHome + "/zolga-virade/high-score"; }
@@ -102,11 +98,11 @@ protected:
 };
 
 TEST_F(ExtrasTest, TitleShowsAKeptHighScoreInTheFreeBand) {
-    buildTitleScreen(0);
+    screenList.showTitle(0);
     EXPECT_EQ(screenList.labels.size(), 8u) << "no high score, no caption";
     for (std::uint32_t score : {7u, 12345u, 4294967295u}) {
-        buildTitleScreen(score);
-        expectAddedCaptionClear(8, "HIGH SCORE " + std::to_string(score), 250);
+        screenList.showTitle(score);
+        expectAddedCaptionClear(screenList, 8, "HIGH SCORE " + std::to_string(score), 250);
         EXPECT_EQ(screenList.labels.back()->targetColour[1], 255);
         EXPECT_FALSE(screenList.labels.back()->fading) << "title captions do not fade";
     }
@@ -115,7 +111,7 @@ TEST_F(ExtrasTest, TitleShowsAKeptHighScoreInTheFreeBand) {
 TEST_F(ExtrasTest, AGameOverAboveTheKeptScoreKeepsItAndSaysSo) {
     endGameWith(1200);
     EXPECT_EQ(fileText(highScoreFile()), "1200\n");
-    expectAddedCaptionClear(3, "NEW HIGH SCORE", 290);
+    expectAddedCaptionClear(screenList, 3, "NEW HIGH SCORE", 290);
     EXPECT_TRUE(screenList.labels.back()->fading) << "fades in with the other game-over captions";
 
     for (std::uint32_t notAbove : {1199u, 1200u}) {
@@ -136,37 +132,42 @@ TEST_F(ExtrasTest, AWrappedScoreIsNeverKept) {
 }
 
 TEST_F(ExtrasTest, AddingPastTheCountersRangeMarksTheScoreWrapped) {
-    session.newGame();
+    key(kEnter);
     session.addScore(4294967295u);
     EXPECT_FALSE(session.scoreWrapped);
     session.addScore(10);
     EXPECT_EQ(session.score, 9u) << "the counter itself wraps as before";
     EXPECT_TRUE(session.scoreWrapped);
-    session.newGame();
+    session.newGame(session.frame);
     EXPECT_FALSE(session.scoreWrapped);
 }
 
 TEST_F(ExtrasTest, AHiddenWindowPausesPlayUntilP) {
     platform::watchWindowHidden(onWindowHidden);
-    onKeyboard(kEnter, 0, 0);
+    key(kEnter);
     for (int status : {GLUT_FULLY_RETAINED, GLUT_PARTIALLY_RETAINED}) {
         fakegl::windowStatus(status);
+        frame();
         EXPECT_FALSE(session.paused) << status;
     }
     for (int status : {GLUT_HIDDEN, GLUT_FULLY_COVERED}) {
         session.paused = false;
         fakegl::windowStatus(status);
+        frame();
         EXPECT_TRUE(session.paused) << status;
         fakegl::windowStatus(status);
+        frame();
         EXPECT_TRUE(session.paused) << "hidden twice is still paused, not resumed";
         fakegl::windowStatus(GLUT_FULLY_RETAINED);
+        frame();
         EXPECT_TRUE(session.paused) << "back on screen, still paused";
-        onKeyboard('p', 0, 0);
+        key('p');
         EXPECT_FALSE(session.paused);
     }
     for (ScreenState other : {ScreenState::Title, ScreenState::GameOver}) {
         screenState = other;
         fakegl::windowStatus(GLUT_HIDDEN);
+        frame();
         EXPECT_EQ(screenState, other);
         EXPECT_FALSE(session.paused);
     }
@@ -174,8 +175,10 @@ TEST_F(ExtrasTest, AHiddenWindowPausesPlayUntilP) {
     screenState = ScreenState::Playing;
     session.showStageReport();
     fakegl::windowStatus(GLUT_HIDDEN);
+    frame();
     fakegl::windowStatus(GLUT_FULLY_RETAINED);
-    onKeyboard(kEnter, 0, 0);
+    frame();
+    key(kEnter);
     EXPECT_FALSE(session.stageReportShown);
     EXPECT_FALSE(session.paused) << "a window hidden on the report froze the next stage";
 }
@@ -184,27 +187,27 @@ TEST_F(ExtrasTest, F11SwitchesFullScreenAndBackToTheFormerPlace) {
     fakegl::setScreenSize(1920, 1080);
     fakegl::setWindowSize(640, 480);
     fakegl::setWindowPosition(30, 40);
-    onSpecialDown(GLUT_KEY_F11, 0, 0);
-    onSpecialUp(GLUT_KEY_F11, 0, 0);
+    special(GLUT_KEY_F11, KeyAction::Press);
+    special(GLUT_KEY_F11, KeyAction::Release);
     EXPECT_TRUE(fakegl::fullScreen());
     EXPECT_EQ(glutGet(GLUT_WINDOW_WIDTH), 1920);
     EXPECT_EQ(session.arrowKeys, 0);
-    onSpecialDown(GLUT_KEY_F11, 0, 0);
+    special(GLUT_KEY_F11, KeyAction::Press);
     EXPECT_FALSE(fakegl::fullScreen());
     EXPECT_EQ(glutGet(GLUT_WINDOW_WIDTH), 640);
     EXPECT_EQ(glutGet(GLUT_WINDOW_HEIGHT), 480);
     EXPECT_EQ(fakegl::windowX(), 30);
     EXPECT_EQ(fakegl::windowY(), 40);
-    onSpecialUp(GLUT_KEY_F11, 0, 0);
-    for (int i = 0; i < 3; ++i) onSpecialDown(GLUT_KEY_F11, 0, 0);  // held: the toolkit repeats it
+    special(GLUT_KEY_F11, KeyAction::Release);
+    for (int i = 0; i < 3; ++i) special(GLUT_KEY_F11, KeyAction::Press);  // held: the toolkit repeats it
     EXPECT_TRUE(fakegl::fullScreen()) << "a held F11 switched more than once";
 }
 
 TEST_F(ExtrasTest, PlayInFullScreenIsLaidOutForTheScreen) {
     fakegl::setScreenSize(1280, 1024);
-    setFullScreen(true);
+    game.setFullScreen(true);
     onReshape(1280, 1024);
-    onKeyboard(kEnter, 0, 0);
+    key(kEnter);
     EXPECT_EQ(session.topY, 1024u - 50u) << "as in a window of the screen's size";
     EXPECT_EQ(fakegl::projection().right, 1280);
 }
@@ -219,37 +222,51 @@ TEST_F(ExtrasTest, PadButtonsTypeTheScreensKeys) {
 
     // Title: B does nothing, A is Enter.
     fakegl::joystick(kB, 0, 0, 0);
+    frame();
     fakegl::joystick(0, 0, 0, 0);
+    frame();
     EXPECT_EQ(screenState, ScreenState::Title);
     fakegl::joystick(kA, 0, 0, 0);
+    frame();
     EXPECT_EQ(screenState, ScreenState::Playing);
     // Held down, A is one press: no shot is fired by the Enter that started the game.
     const std::uint32_t shots = session.shotsFired;
     fakegl::joystick(kA, 0, 0, 0);
+    frame();
     EXPECT_EQ(session.shotsFired, shots);
     // Playing: A fires, Start pauses and resumes.
     fakegl::joystick(0, 0, 0, 0);
+    frame();
     fakegl::joystick(kA, 0, 0, 0);
+    frame();
     EXPECT_EQ(session.shotsFired, shots + 1);
     fakegl::joystick(kA | kStart, 0, 0, 0);
+    frame();
     EXPECT_TRUE(session.paused);
     fakegl::joystick(0, 0, 0, 0);
+    frame();
     fakegl::joystick(kStart, 0, 0, 0);
+    frame();
     EXPECT_FALSE(session.paused);
     // Game over: A plays again; B quits.
     screenState = ScreenState::GameOver;
     fakegl::joystick(kA, 0, 0, 0);
+    frame();
     EXPECT_EQ(screenState, ScreenState::Playing);
     screenState = ScreenState::GameOver;
     fakegl::joystick(0, 0, 0, 0);
-    EXPECT_EXIT(fakegl::joystick(kB, 0, 0, 0), ::testing::ExitedWithCode(0), "");
+    frame();
+    EXPECT_EXIT({
+        fakegl::joystick(kB, 0, 0, 0);
+        frame();
+    }, ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ExtrasTest, PadStartAndSouthAnswerEnterAtTheStageReport) {
-    onKeyboard(kEnter, 0, 0);
+    key(kEnter);
     session.stageReportShown = true;
     const std::uint32_t shots = session.shotsFired;
-    onPad({PadStart, 0, 0});
+    pad({PadStart, 0, 0});
     EXPECT_FALSE(session.paused) << "Start is Enter at the report, not p";
     EXPECT_EQ(session.shotsFired, shots);
     EXPECT_FALSE(session.stageReportShown) << "Enter went on to the next stage";
@@ -274,16 +291,16 @@ TEST_F(ExtrasTest, StickAndDPadSteerOutsideTheDeadZone) {
         {"d-pad left, stick right", {PadLeft, 1, 0}, KeyLeft | KeyRight},
     };
     for (const Case& c : cases) {
-        onPad(c.pad);
+        pad(c.pad);
         EXPECT_EQ(session.arrowKeys, c.arrows) << c.what;
-        onPad({});
+        pad({});
         EXPECT_EQ(session.arrowKeys, 0) << c.what << ", released";
     }
     // The keyboard keeps working beside the pad: a pad that rests does not release a held key.
-    onSpecialDown(GLUT_KEY_LEFT, 0, 0);
-    onPad({0, 0.1f, 0});
+    special(GLUT_KEY_LEFT, KeyAction::Press);
+    pad({0, 0.1f, 0});
     EXPECT_EQ(session.arrowKeys, KeyLeft);
-    onSpecialUp(GLUT_KEY_LEFT, 0, 0);
+    special(GLUT_KEY_LEFT, KeyAction::Release);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "FakeGL.h"
+#include "AppFixture.h"
 #include "session/GameSession.h"
 #include "app/ScreenList.h"
 
@@ -8,11 +8,7 @@
 
 namespace {
 
-std::string textOf(const TextLabel& label) {
-    std::string text;
-    for (const auto& glyph : label.glyphs) text += static_cast<char>(glyph->code);
-    return text;
-}
+std::string textOf(const TextLabel& label) { return label.text(); }
 
 struct Expected {
     const char* text;
@@ -20,7 +16,7 @@ struct Expected {
     float r, g, b;
 };
 
-void expectCaptions(const Expected* expected, std::size_t count) {
+void expectCaptions(const ScreenList& screenList, const Expected* expected, std::size_t count) {
     ASSERT_GE(screenList.labels.size(), count);
     for (std::size_t i = 0; i < count; ++i) {
         const TextLabel& label = *screenList.labels[i];
@@ -35,15 +31,18 @@ void expectCaptions(const Expected* expected, std::size_t count) {
     }
 }
 
-class ScreenListTest : public ::testing::Test {
+class ScreenListTest : public AppTest {
 protected:
-    void SetUp() override { fakegl::reset(); }
-    void TearDown() override { clearScreenList(); }
+    void SetUp() override {
+        AppTest::SetUp();
+        fakegl::reset();
+    }
+    void TearDown() override { screenList.clear(); }
 };
 
 TEST_F(ScreenListTest, TitleCaptionsAreCentredOnFourHundred) {
     fakegl::setWindowSize(1280, 300);  // the title ignores the window's size
-    buildTitleScreen();
+    screenList.showTitle();
     const Expected expected[] = {
         {":ZOLGA VIRADE:", 134, 400, 2.0f, 0, 255, 255},
         {"THE ONLY THING BETWEEN THOUSANDS AND THOUSANDS", 73, 360, 0.75f, 0, 128, 255},
@@ -51,13 +50,13 @@ TEST_F(ScreenListTest, TitleCaptionsAreCentredOnFourHundred) {
         {"IS YOUR SPACESHIP", 279, 300, 0.75f, 0, 128, 255},
         {"PRESS ENTER TO PLAY", 265, 200, 0.75f, 255, 128, 0},
     };
-    expectCaptions(expected, 5);
+    expectCaptions(screenList, expected, 5);
     ASSERT_EQ(screenList.labels.size(), 8u);
     for (const auto& label : screenList.labels) EXPECT_FALSE(label->fading);
 }
 
 TEST_F(ScreenListTest, CreditLineAndMarkAreWhiteAndUseOnlyDrawableCharacters) {
-    buildTitleScreen();
+    screenList.showTitle();
     const TextLabel& credit = *screenList.labels[7];
     EXPECT_EQ(credit.x, 25);
     EXPECT_EQ(credit.y, 10);
@@ -66,7 +65,7 @@ TEST_F(ScreenListTest, CreditLineAndMarkAreWhiteAndUseOnlyDrawableCharacters) {
         const TextLabel& label = *screenList.labels[i];
         for (float c : label.colour) EXPECT_EQ(c, 255);
         for (const auto& glyph : label.glyphs) {
-            const char c = static_cast<char>(glyph->code);
+            const char c = static_cast<char>(glyph.code);
             EXPECT_TRUE(c == ' ' || c == ':' || c == '/' || c == '%' || (c >= '0' && c <= '9') ||
                         (c >= 'A' && c <= 'Z'))
                 << "'" << c << "'";
@@ -84,7 +83,7 @@ TEST_F(ScreenListTest, GameOverCaptionsFadeInWithTheFinalScore) {
     const Case cases[] = {{0, 267}, {12345, 229}, {99999, 229}, {4294967295u, 182}};
     for (const Case& c : cases) {
         session.score = c.score;
-        buildGameOverScreen();
+        screenList.showGameOver(session.score);
         const std::string scoreText = "FINAL SCORE: " + std::to_string(c.score);
         const Expected expected[] = {
             {"GAME OVER", 187, 400, 2.5f, 0, 128, 255},
@@ -92,7 +91,7 @@ TEST_F(ScreenListTest, GameOverCaptionsFadeInWithTheFinalScore) {
             {"PLAY AGAIN Y/N", 301, 200, 0.75f, 255, 128, 0},
         };
         ASSERT_EQ(screenList.labels.size(), 3u) << "rebuilding replaces, never adds";
-        expectCaptions(expected, 3);
+        expectCaptions(screenList, expected, 3);
         for (const auto& label : screenList.labels) {
             EXPECT_TRUE(label->fading);
             EXPECT_EQ(label->fadeRate, 0.15f);
@@ -103,10 +102,10 @@ TEST_F(ScreenListTest, GameOverCaptionsFadeInWithTheFinalScore) {
 }
 
 TEST_F(ScreenListTest, ClearingDeletesEverything) {
-    buildTitleScreen();
-    clearScreenList();
+    screenList.showTitle();
+    screenList.clear();
     EXPECT_TRUE(screenList.labels.empty());
-    clearScreenList();
+    screenList.clear();
     EXPECT_TRUE(screenList.labels.empty());
 }
 

@@ -1,4 +1,4 @@
-#include "FakeGL.h"
+#include "AppFixture.h"
 #include "actors/Alien.h"
 #include "actors/PlayerShip.h"
 #include "session/GameSession.h"
@@ -11,27 +11,28 @@
 
 namespace {
 
-constexpr unsigned char kEnter = 13;
+constexpr unsigned char kEnter = keys::Enter;
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public AppTest {
 protected:
     void SetUp() override {
+        AppTest::SetUp();
         fakegl::reset();
         fakegl::setTime(1000);
-        buildTitleScreen();
+        screenList.showTitle();
         screenState = ScreenState::Title;
         session.arrowKeys = 0;
     }
     void TearDown() override {
         screenState = ScreenState::Title;
-        clearScreenList();
+        screenList.clear();
     }
 };
 
 TEST_F(ShellTest, LowerCaseQQuitsOnEveryScreen) {
     for (ScreenState state : {ScreenState::Title, ScreenState::Playing, ScreenState::GameOver}) {
         screenState = state;
-        EXPECT_EXIT(onKeyboard('q', 0, 0), ::testing::ExitedWithCode(0), "");
+        EXPECT_EXIT(key('q'), ::testing::ExitedWithCode(0), "");
     }
 }
 
@@ -52,61 +53,63 @@ TEST_F(ShellTest, ScreenKeysOnlyWorkOnTheirScreen) {
     };
     for (const Case& c : cases) {
         screenState = c.from;
-        onKeyboard(c.key, 0, 0);
+        key(c.key);
         EXPECT_EQ(screenState, c.to) << "key " << c.key << " on screen " << static_cast<int>(c.from);
     }
 }
 
 TEST_F(ShellTest, EnterStartsANewGame) {
     session.level = 0;
-    onKeyboard(kEnter, 0, 0);
+    key(kEnter);
     EXPECT_EQ(screenState, ScreenState::Playing);
     EXPECT_EQ(session.level, 1);
     EXPECT_EQ(screenList.labels.size(), 8u) << "title captions stay, undrawn, during play";
 }
 
 TEST_F(ShellTest, NoOnTheGameOverScreenQuits) {
-    for (unsigned char key : {'n', 'N'}) {
+    for (unsigned char answer : {'n', 'N'}) {
         screenState = ScreenState::GameOver;
-        EXPECT_EXIT(onKeyboard(key, 0, 0), ::testing::ExitedWithCode(0), "");
+        EXPECT_EXIT(key(answer), ::testing::ExitedWithCode(0), "");
     }
 }
 
 TEST_F(ShellTest, ArrowKeysReachTheSessionOnEveryScreen) {
     for (ScreenState state : {ScreenState::Title, ScreenState::Playing, ScreenState::GameOver}) {
         screenState = state;
-        onSpecialDown(GLUT_KEY_LEFT, 0, 0);
-        onSpecialDown(GLUT_KEY_DOWN, 0, 0);
+        special(GLUT_KEY_LEFT, KeyAction::Press);
+        special(GLUT_KEY_DOWN, KeyAction::Press);
         EXPECT_EQ(session.arrowKeys, KeyLeft | KeyDown);
-        onSpecialUp(GLUT_KEY_LEFT, 0, 0);
-        onSpecialDown(GLUT_KEY_F1, 0, 0);
+        special(GLUT_KEY_LEFT, KeyAction::Release);
+        special(GLUT_KEY_F1, KeyAction::Press);
         EXPECT_EQ(session.arrowKeys, KeyDown);
-        onSpecialUp(GLUT_KEY_DOWN, 0, 0);
+        special(GLUT_KEY_DOWN, KeyAction::Release);
         EXPECT_EQ(session.arrowKeys, 0);
     }
 }
 
+// A frame reads the clock and the window size (three reads) before it draws anything.
 TEST_F(ShellTest, TitleFrameClearsDrawsCaptionsAndSwaps) {
     fakegl::clearLog();
-    onDisplay();
+    frame(0);
     const auto& calls = fakegl::calls();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.front(), "glClear");
+    ASSERT_GT(calls.size(), 3u);
+    EXPECT_EQ(fakegl::count("glutGet"), 3u);
+    EXPECT_EQ(calls[3], "glClear");
     EXPECT_EQ(calls.back(), "glutSwapBuffers");
     EXPECT_EQ(fakegl::count("glPushMatrix"), 8u);
     EXPECT_GT(fakegl::count("glBegin"), 50u);
 }
 
 TEST_F(ShellTest, LosingTheLastShipShowsTheGameOverScreen) {
-    onKeyboard(kEnter, 0, 0);
+    key(kEnter);
     clearOwned(session.reserveShips);
     session.playerDestroyed = true;
-    attackingCount = 0;
-    onDisplay();
+    session.attackingCount = 0;
+    frame(0);
     EXPECT_EQ(screenState, ScreenState::GameOver);
     ASSERT_EQ(screenList.labels.size(), 3u);
     fakegl::clearLog();
-    onDisplay();
+    frame(0);
     EXPECT_EQ(fakegl::calls().back(), "glutSwapBuffers");
     EXPECT_EQ(fakegl::colourCalls().at(0), (fakegl::Colour{0, 0, 0})) << "captions fade in from black";
 }

@@ -1,5 +1,6 @@
 // The game's 64-bit millisecond clock, read through the toolkit's 32-bit count, which
-// wraps from its largest value to its smallest every 2^32 ms (first after about 24.8 days).
+// wraps from its largest value to its smallest every 2^32 ms (first after about 24.8 days),
+// here the fake toolkit's count.
 #include "FakeGL.h"
 #include "core/Clock.h"
 
@@ -15,15 +16,17 @@ namespace {
 constexpr std::int64_t kDay = 24 * 3600 * 1000LL;
 constexpr std::int64_t kWrapPeriod = 1LL << 32;
 
-class Clock : public ::testing::Test {
+class GameClock : public ::testing::Test {
 protected:
     void SetUp() override { startAt(1000); }
-    void TearDown() override {
-        fakegl::reset();
-        restartClock();
-    }
+    void TearDown() override { fakegl::reset(); }
 
-    static void startAt(int count) {
+    // One read of the game's clock at the fake toolkit's count, as the shell reads it each frame.
+    std::int64_t elapsedMs() { return clock.read(static_cast<std::uint32_t>(fakegl::time())); }
+    // Forgets the readings so far: the next read starts the clock again at the toolkit's count.
+    void restartClock() { clock = Clock{}; }
+
+    void startAt(int count) {
         fakegl::reset();
         fakegl::setTime(count);
         restartClock();
@@ -39,11 +42,13 @@ protected:
         }
         return wrapped;
     }
+
+    Clock clock;
 };
 
 // Read at steps from a millisecond to the longest the signed count can hold, the clock
 // counts every millisecond through six wraps of the toolkit's count, never going back.
-TEST_F(Clock, CountsOnThroughSeveralWrapsOfTheToolkitsCount) {
+TEST_F(GameClock, CountsOnThroughSeveralWrapsOfTheToolkitsCount) {
     const std::int64_t steps[] = {16, 1, 3600 * 1000, kDay, 2000000000, INT_MAX};
     startAt(INT_MAX - 1000);
     const std::int64_t start = elapsedMs();
@@ -62,7 +67,7 @@ TEST_F(Clock, CountsOnThroughSeveralWrapsOfTheToolkitsCount) {
 
 // A process stopped for weeks reads the clock again only when it resumes: any gap shorter
 // than a whole period of the count, across the wrap or not, is counted whole.
-TEST_F(Clock, AGapOfUpTo49DaysBetweenReadsIsCountedWhole) {
+TEST_F(GameClock, AGapOfUpTo49DaysBetweenReadsIsCountedWhole) {
     const struct {
         int from;
         std::int64_t gap;
@@ -78,7 +83,7 @@ TEST_F(Clock, AGapOfUpTo49DaysBetweenReadsIsCountedWhole) {
     }
 }
 
-TEST_F(Clock, RestartingTakesTheToolkitsCountAgain) {
+TEST_F(GameClock, RestartingTakesTheToolkitsCountAgain) {
     EXPECT_EQ(elapsedMs(), 1000);
     advanceBy(40 * kDay);
     EXPECT_EQ(elapsedMs(), 1000 + 40 * kDay);

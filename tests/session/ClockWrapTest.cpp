@@ -24,11 +24,11 @@ constexpr int kLongFrame = 5000;     // ms, the one long frame, starting 2 s bef
 class ClockWrap : public SessionTest, public ::testing::WithParamInterface<AcrossTheWrap> {
 protected:
     // Random steering, firing and music, as a player might.
-    static void randomInput() {
+    void randomInput() {
         switch (std::rand() % 30) {
-            case 0: session.keyPressed(' '); break;
-            case 1: session.setArrowKey(GLUT_KEY_LEFT + std::rand() % 4, std::rand() % 2 != 0); break;
-            case 2: session.keyPressed('m'); break;
+            case 0: press(' '); break;
+            case 1: session.setArrowKey(GLUT_KEY_LEFT + std::rand() % 4, std::rand() % 2 != 0 ? KeyAction::Release : KeyAction::Press); break;
+            case 2: press('m'); break;
             default: break;
         }
     }
@@ -55,15 +55,15 @@ TEST_P(ClockWrap, AMinuteOfPlayAcrossTheWrapGoesOnAsUsual) {
             session.paused = played >= kWrapAt - 2000 && played < kWrapAt + 3000;
         if (!shipHit && played >= kWrapAt - 1500) {
             shipHit = true;
-            session.playerShip->hit();
+            session.playerShip->hit(session.currentFrame());
         }
         if (!alienHit && played >= kWrapAt - 1000) {
             alienHit = true;
             Alien& alien = *session.aliens.front();
             hitIndex = alien.formationIndex;
-            alien.hit();
+            alien.hit(session.currentFrame());
         }
-        if (played >= kClearFrom && reports == 0) session.hitAlien(everywhere, true);
+        if (played >= kClearFrom && reports == 0) session.hitAlien(everywhere, true, session.frame);
 
         int ms = 1 + std::rand() % 32;
         if (how == AcrossTheWrap::LongFrame && !longFrameTaken && played >= kWrapAt - 2000) {
@@ -71,19 +71,19 @@ TEST_P(ClockWrap, AMinuteOfPlayAcrossTheWrapGoesOnAsUsual) {
             ms = kLongFrame;
         }
         const std::uint32_t formationWas = session.formationX;
-        const std::uint8_t attackersWere = attackingCount;
+        const std::uint8_t attackersWere = session.attackingCount;
         const PlayerShip* shipWas = session.playerShip.get();
         const bool reportWas = session.stageReportShown;
         fakegl::advance(ms);
         played += ms;
-        if (!session.runFrame()) session.newGame();
+        if (!runFrame()) newGame();
         const bool afterWrap = played > kWrapAt;
         if (session.stageReportShown && !reportWas) ++reports;
-        if (session.stageReportShown) session.keyPressed(13);  // on to the next stage
+        if (session.stageReportShown) press(13);  // on to the next stage
         if (!afterWrap) continue;
 
         drifts += session.formationX != formationWas;
-        launches += attackingCount > attackersWere;
+        launches += session.attackingCount > attackersWere;
         replacements += session.playerShip.get() != shipWas;
         // Stuck timers show as states that never end; a long frame counts as a short step.
         const int counted = session.paused ? 0 : std::min(ms, 100);

@@ -32,7 +32,7 @@ TEST_F(Formation, DriftTurnsAtTheRightLimitAndAtTheLeft) {
     ASSERT_EQ(session.formationMaxX, 320u);
     holdAttacks();
     frame();  // the first step of a new game is due at once
-    const auto stepsFrom = [](std::uint32_t x, std::int8_t step, int count) {
+    const auto stepsFrom = [this](std::uint32_t x, std::int8_t step, int count) {
         session.formationX = x;
         session.formationStep = step;
         std::vector<std::uint32_t> seen;
@@ -63,7 +63,7 @@ TEST_F(Formation, PausedDriftReplacesHomeAliensWithoutMovingAndLeavesAttackersAl
     raider.attacking = true;
     raider.setPosition(5, 5);
     const std::uint32_t x = session.formationX;
-    session.keyPressed('p');
+    press('p');
     frame(501);
     EXPECT_EQ(session.formationX, x);
     EXPECT_EQ(home.x, homeX);

@@ -10,14 +10,17 @@ namespace {
 
 using Frame = SessionTest;
 
+// The shell reads the clock and the window size once (three reads), updates, then clears,
+// draws and swaps.
 TEST_F(Frame, MeasuresTheFrameAndDrawsTheBoundaryLinesBetweenClearAndSwap) {
     frame(40);
-    EXPECT_FLOAT_EQ(session.dt, 0.04f);
+    EXPECT_FLOAT_EQ(session.frame.dt, 0.04f);
     EXPECT_EQ(session.lastFrameTime, 1040);
     const auto& calls = fakegl::calls();
-    ASSERT_GE(calls.size(), 3u);
-    EXPECT_EQ(calls[0], "glutGet");
-    EXPECT_EQ(calls[1], "glClear");
+    ASSERT_GE(calls.size(), 5u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(calls[i], "glutGet");
+    EXPECT_EQ(calls[3], "glClear");
+    EXPECT_EQ(fakegl::count("glutGet"), 3u);
     EXPECT_EQ(calls.back(), "glutSwapBuffers");
     EXPECT_EQ(fakegl::count("glClear"), 1u);
     EXPECT_EQ(fakegl::count("glutSwapBuffers"), 1u);
@@ -57,9 +60,9 @@ TEST_F(Frame, SteeringByHeldArrows) {
         session.arrowKeys = 0;
         for (int key : {GLUT_KEY_LEFT, GLUT_KEY_UP, GLUT_KEY_RIGHT, GLUT_KEY_DOWN}) {
             const bool held = (c.keys & GameSession::arrowKeyBit(key)) != 0;
-            session.setArrowKey(key, !held);
+            session.setArrowKey(key, held ? KeyAction::Press : KeyAction::Release);
         }
-        session.setArrowKey(GLUT_KEY_F1, false);
+        session.setArrowKey(GLUT_KEY_F1, KeyAction::Press);
         ASSERT_EQ(session.arrowKeys, c.keys);
         frame();
         EXPECT_NEAR(ship.x, x + c.dx, 1e-3);
@@ -70,11 +73,11 @@ TEST_F(Frame, SteeringByHeldArrows) {
 TEST_F(Frame, PauseFreezesActorsAndHidesTheLaserWhileStarsFallAndAShipGlides) {
     holdAttacks();
     frame();
-    session.keyPressed(' ');
+    press(' ');
     frame();
     ASSERT_NE(session.playerShip->laser, nullptr);
     const float laserY = session.playerShip->laser->y;
-    session.addMissile(new AlienMissile(0, 0));
+    session.addMissile(std::make_unique<AlienMissile>(0, 0));
     session.missiles.back()->setPosition(600, 300);
     Alien& alien = *session.aliens.front();
     alien.setPosition(400, 300);
@@ -82,7 +85,7 @@ TEST_F(Frame, PauseFreezesActorsAndHidesTheLaserWhileStarsFallAndAShipGlides) {
     session.arrowKeys = KeyRight;
     const float shipX = session.playerShip->x;
 
-    session.keyPressed('p');
+    press('p');
     fakegl::clearLog();
     frame(100);
     EXPECT_EQ(session.playerShip->x, shipX);
@@ -98,7 +101,7 @@ TEST_F(Frame, PauseFreezesActorsAndHidesTheLaserWhileStarsFallAndAShipGlides) {
     EXPECT_GE(loops.size(), 1u + 30u + 1u + 2u);
 
     // Firing still counts; a new ship still glides in.
-    session.keyPressed(' ');
+    press(' ');
     EXPECT_EQ(session.shotsFired, 2u);
     session.playerDestroyed = true;
     frame();
@@ -107,27 +110,27 @@ TEST_F(Frame, PauseFreezesActorsAndHidesTheLaserWhileStarsFallAndAShipGlides) {
     frame();
     EXPECT_LT(session.playerShip->x, iconX);
 
-    session.keyPressed('p');
+    press('p');
     session.arrowKeys = 0;
     session.playerDestroyed = false;
 }
 
 TEST_F(Frame, MusicKeyStartsMusicThatIsNotPlaying) {
-    soundBank.stop(SoundId::Bgm);
+    testSounds().stop(SoundId::Bgm);
     session.musicOn = false;
-    session.keyPressed('m');
+    press('m');
     EXPECT_TRUE(session.musicOn);
-    if (soundBank.find(SoundId::Bgm)) {
-        EXPECT_TRUE(soundBank.isPlaying(SoundId::Bgm));
+    if (testSounds().find(SoundId::Bgm)) {
+        EXPECT_TRUE(testSounds().isPlaying(SoundId::Bgm));
     }
 }
 
 TEST_F(Frame, MusicKeyStopsPlayingMusic) {
-    if (!soundBank.find(SoundId::Bgm)) GTEST_SKIP() << "the music did not load";
-    ASSERT_TRUE(soundBank.isPlaying(SoundId::Bgm));  // a new game starts it
-    session.keyPressed('m');
+    if (!testSounds().find(SoundId::Bgm)) GTEST_SKIP() << "the music did not load";
+    ASSERT_TRUE(testSounds().isPlaying(SoundId::Bgm));  // a new game starts it
+    press('m');
     EXPECT_FALSE(session.musicOn);
-    EXPECT_FALSE(soundBank.isPlaying(SoundId::Bgm));
+    EXPECT_FALSE(testSounds().isPlaying(SoundId::Bgm));
 }
 
 TEST_F(Frame, NewShipGlidesFromItsIconToTheCentreThenUpToTheLine) {
@@ -147,7 +150,7 @@ TEST_F(Frame, NewShipGlidesFromItsIconToTheCentreThenUpToTheLine) {
     int frames = 0;
     float lastX = ship.x, lastY = ship.y;
     while (session.shipEntering && frames < 100) {
-        session.keyPressed(' ');
+        press(' ');
         frame(10);
         ++frames;
         EXPECT_GE(ship.x, 388.0f);
@@ -174,7 +177,7 @@ TEST_F(Frame, ShipHitWhileGlidingExplodesAndIsReplaced) {
     ASSERT_TRUE(session.shipEntering);
     frame();
     PlayerShip* hit = session.playerShip.get();
-    hit->hit();
+    hit->hit(session.currentFrame());
     frame();
     EXPECT_FALSE(session.shipEntering);
     holdAttacks();
@@ -188,12 +191,12 @@ TEST_F(Frame, ReplacementWaitsForAttackersAndTheNextAttackWaitsTwoSeconds) {
     holdAttacks();
     PlayerShip* lost = session.playerShip.get();
     session.playerDestroyed = true;
-    attackingCount = 2;
+    session.attackingCount = 2;
     for (int i = 0; i < 20; ++i) frame();
     EXPECT_EQ(session.playerShip.get(), lost);
     EXPECT_TRUE(session.playerDestroyed);
 
-    attackingCount = 0;
+    session.attackingCount = 0;
     frame();
     const int replacedAt = fakegl::time();
     EXPECT_NE(session.playerShip.get(), lost);
@@ -202,7 +205,7 @@ TEST_F(Frame, ReplacementWaitsForAttackersAndTheNextAttackWaitsTwoSeconds) {
     int firstAttack = -1;
     for (int i = 0; i < 400 && firstAttack < 0; ++i) {
         frame();
-        if (attackingCount > 0) firstAttack = fakegl::time();
+        if (session.attackingCount > 0) firstAttack = fakegl::time();
     }
     ASSERT_GE(firstAttack, 0);
     EXPECT_GT(firstAttack, replacedAt + 2000);
@@ -210,19 +213,19 @@ TEST_F(Frame, ReplacementWaitsForAttackersAndTheNextAttackWaitsTwoSeconds) {
 
 TEST_F(Frame, GameOverWhenTheReserveIsEmptyStopsTheMusic) {
     holdAttacks();
-    const bool musicLoaded = soundBank.find(SoundId::Bgm) != nullptr;
+    const bool musicLoaded = testSounds().find(SoundId::Bgm) != nullptr;
     for (int lost = 1; lost <= 2; ++lost) {
         session.playerDestroyed = true;
         ASSERT_TRUE(frame());
         ASSERT_NE(session.playerShip, nullptr);
     }
     if (musicLoaded) {
-        EXPECT_TRUE(soundBank.isPlaying(SoundId::Bgm));
+        EXPECT_TRUE(testSounds().isPlaying(SoundId::Bgm));
     }
     session.playerDestroyed = true;
     EXPECT_FALSE(frame());
     EXPECT_EQ(session.playerShip, nullptr);
-    EXPECT_FALSE(soundBank.isPlaying(SoundId::Bgm));
+    EXPECT_FALSE(testSounds().isPlaying(SoundId::Bgm));
 }
 
 TEST_F(Frame, DeadAliensLeaveAtTheNextPassAndTheLastEndsTheStage) {
@@ -240,14 +243,14 @@ TEST_F(Frame, DeadAliensLeaveAtTheNextPassAndTheLastEndsTheStage) {
 
     // During the report: play is not drawn, the report is, and Enter goes on.
     fakegl::clearLog();
-    session.keyPressed(' ');
+    press(' ');
     frame();
     EXPECT_EQ(session.shotsFired, 1u);
     ASSERT_NE(session.playerShip->laser, nullptr);
     const float laserY = session.playerShip->laser->y;
     frame();
     EXPECT_EQ(session.playerShip->laser->y, laserY) << "the laser waits for the next wave";
-    session.keyPressed(13);
+    press(13);
     EXPECT_FALSE(session.stageReportShown);
     EXPECT_EQ(session.shotsFired, 0u);
     EXPECT_EQ(session.aliens.size(), 30u);

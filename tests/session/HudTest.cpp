@@ -129,8 +129,8 @@ TEST_F(Hud, NextLevelAdvancesTheCaptionAndWrapsAfter255) {
         session.score = 1234;
         session.playerShip->setPosition(700, 50);
         session.aliens.front()->dead = true;
-        session.addMissile(new AlienMissile(0, 0));
-        attackingCount = 3;
+        session.addMissile(std::make_unique<AlienMissile>(0, 0));
+        session.attackingCount = 3;
         session.nextLevel();
         EXPECT_EQ(textOf(*session.levelLabel), c.caption);
         EXPECT_EQ(session.levelLabel->x, c.x);
@@ -141,7 +141,7 @@ TEST_F(Hud, NextLevelAdvancesTheCaptionAndWrapsAfter255) {
         EXPECT_EQ(session.aliens.size(), 30u);
         EXPECT_FALSE(session.aliens.front()->dead);
         EXPECT_TRUE(session.missiles.empty());
-        EXPECT_EQ(attackingCount, 0);
+        EXPECT_EQ(session.attackingCount, 0);
         EXPECT_EQ(session.playerShip->x, 388.0f);
     }
 }

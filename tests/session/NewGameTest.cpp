@@ -28,7 +28,7 @@ TEST_F(NewGame, LaysOutTheFieldForTheWindowWidth) {
         EXPECT_EQ(session.nextAttackTime, 3000);
         EXPECT_EQ(session.formationX, 32u);
         EXPECT_EQ(session.formationMaxX, static_cast<std::uint32_t>(c.width - 480));
-        EXPECT_EQ(attackingCount, 0);
+        EXPECT_EQ(session.attackingCount, 0);
         EXPECT_TRUE(session.missiles.empty());
         EXPECT_EQ(session.aliens.size(), 30u);
         EXPECT_EQ(session.stars.size(), 150u);
@@ -63,7 +63,7 @@ struct Snapshot {
     std::size_t aliens, missiles, stars;
     std::string scoreText, levelText;
 
-    static Snapshot take() {
+    static Snapshot take(const GameSession& session) {
         const int now = fakegl::time();
         Snapshot s{session.score, session.nextBonusScore, session.shotsFired, session.enemiesDestroyed,
                    session.formationX, session.formationMaxX, session.bottomY, session.topY, session.level,
@@ -87,7 +87,7 @@ struct Snapshot {
 };
 
 TEST_F(NewGame, AfterAGameOverGivesTheSameStateButForTheCarriedFields) {
-    const Snapshot first = Snapshot::take();
+    const Snapshot first = Snapshot::take(session);
 
     // A game that got somewhere, then lost its three ships.
     session.score = 47000;
@@ -95,7 +95,7 @@ TEST_F(NewGame, AfterAGameOverGivesTheSameStateButForTheCarriedFields) {
     session.level = 7;
     session.shotsFired = 12;
     session.paused = true;
-    session.addMissile(new AlienMissile(0, 0));
+    session.addMissile(std::make_unique<AlienMissile>(0, 0));
     session.musicOn = false;
     session.formationStep = -1;
     session.arrowKeys = KeyUp;
@@ -112,12 +112,12 @@ TEST_F(NewGame, AfterAGameOverGivesTheSameStateButForTheCarriedFields) {
     ASSERT_FALSE(session.shipEntering);
 
     fakegl::advance(5000);
-    session.newGame();
-    EXPECT_TRUE(Snapshot::take() == first);
+    newGame();
+    EXPECT_TRUE(Snapshot::take(session) == first);
     EXPECT_FALSE(session.musicOn);
     EXPECT_EQ(session.formationStep, -1);
     EXPECT_EQ(session.arrowKeys, KeyUp);
-    EXPECT_FALSE(soundBank.isPlaying(SoundId::Bgm)) << "music turned off stays off in the next game";
+    EXPECT_FALSE(testSounds().isPlaying(SoundId::Bgm)) << "music turned off stays off in the next game";
 }
 
 TEST_F(NewGame, ShortNarrowAndEmptyWindowsKeepAWholeField) {

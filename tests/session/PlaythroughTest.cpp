@@ -38,10 +38,13 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-using Playthrough = SessionTest;
+class Playthrough : public SessionTest {
+protected:
+    void playRandomGame(int stallOneIn);
+};
 
 // The lowest alien that can still be shot: a laser from below meets it first.
-Alien* lowestTarget() {
+Alien* lowestTarget(GameSession& session) {
     Alien* target = nullptr;
     for (auto& alien : session.aliens)
         if (!alien->exploding && (!target || alien->y < target->y)) target = alien.get();
@@ -54,9 +57,9 @@ TEST_F(Playthrough, ClearingAStageShowsTheReportAndEnterStartsLevelTwo) {
     while (!session.stageReportShown && frames < 5000) {
         holdAttacks();
         if (!session.playerShip->laser) {
-            if (Alien* target = lowestTarget()) {
+            if (Alien* target = lowestTarget(session)) {
                 session.playerShip->setPosition(target->x - 12, session.playerShip->y);
-                session.keyPressed(' ');
+                press(' ');
             }
         }
         ASSERT_TRUE(frame());
@@ -73,7 +76,7 @@ TEST_F(Playthrough, ClearingAStageShowsTheReportAndEnterStartsLevelTwo) {
     for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(textOf(*session.reportLabels[i]), lines[i]);
     EXPECT_EQ(textOf(*session.scoreLabel), "000006700");
 
-    session.keyPressed(13);
+    press(13);
     ASSERT_TRUE(frame());
     EXPECT_EQ(session.level, 2);
     EXPECT_EQ(textOf(*session.levelLabel), "LEVEL 2");
@@ -86,7 +89,7 @@ TEST_F(Playthrough, ClearingAStageShowsTheReportAndEnterStartsLevelTwo) {
 // stalls, one frame in stallOneIn is a stall of up to a minute (a suspended or stopped
 // process). Every state that should end, ends: counted in the motion a frame makes,
 // so a stall counts as one short step.
-void playRandomGame(int stallOneIn) {
+void Playthrough::playRandomGame(int stallOneIn) {
     fakegl::setRecording(false);
     std::srand(7);
     // Anything destroys whatever alien it is tested against first.
@@ -95,23 +98,23 @@ void playRandomGame(int stallOneIn) {
     int destroyedFor = 0, stageFor = 0, glideFor = 0;  // ms of play
     for (int i = 0; i < 30000; ++i) {
         switch (std::rand() % 40) {
-            case 0: session.keyPressed(' '); break;
-            case 1: session.setArrowKey(GLUT_KEY_LEFT + std::rand() % 4, std::rand() % 2 != 0); break;
-            case 2: session.keyPressed(std::rand() % 8 == 0 ? 'p' : 'm'); break;
-            case 3: session.keyPressed(13); break;
-            case 4: session.hitAlien(everywhere, true); break;
+            case 0: press(' '); break;
+            case 1: session.setArrowKey(GLUT_KEY_LEFT + std::rand() % 4, std::rand() % 2 != 0 ? KeyAction::Release : KeyAction::Press); break;
+            case 2: press(std::rand() % 8 == 0 ? 'p' : 'm'); break;
+            case 3: press(13); break;
+            case 4: session.hitAlien(everywhere, true, session.frame); break;
             default: break;
         }
-        if (session.paused && std::rand() % 30 == 0) session.keyPressed('p');
+        if (session.paused && std::rand() % 30 == 0) press('p');
         int ms = std::rand() % 100 == 0 ? 400 : 1 + std::rand() % 40;
         if (stallOneIn > 0 && std::rand() % stallOneIn == 0) ms = 1000 + std::rand() % 59001;
         fakegl::advance(ms);
         const bool wasReport = session.stageReportShown;
-        if (!session.runFrame()) {
+        if (!runFrame()) {
             ++gameOvers;
             ASSERT_EQ(session.playerShip, nullptr);
             ASSERT_TRUE(session.reserveShips.empty());
-            session.newGame();
+            newGame();
             ++games;
             destroyedFor = stageFor = glideFor = 0;
             continue;
@@ -120,8 +123,8 @@ void playRandomGame(int stallOneIn) {
         // Every alien on a run is counted once, and only those.
         const auto onRuns = std::count_if(session.aliens.begin(), session.aliens.end(),
                                           [](const auto& alien) { return alien->attacking; });
-        ASSERT_EQ(attackingCount, onRuns) << "frame " << i;
-        ASSERT_LE(attackingCount, 4);
+        ASSERT_EQ(session.attackingCount, onRuns) << "frame " << i;
+        ASSERT_LE(session.attackingCount, 4);
         if (!wasReport && session.stageReportShown) ++stages;
 
         // Without stalls every frame counts whole, as it always has.

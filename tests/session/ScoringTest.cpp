@@ -17,28 +17,33 @@ TEST_F(Scoring, LaserKillsScoreByKindAndState) {
         const char* name;
         std::int32_t index;
         bool attacking;
-        std::int32_t kamikazeState;  // leaders only
+        KamikazeState kamikazeState;  // leaders only
         std::uint32_t points;
     };
-    for (const Case& c : {Case{"common at home", 15, false, 2, 50}, Case{"common attacking", 15, true, 2, 100},
-                          Case{"flank at home", 19, false, 2, 50}, Case{"flank attacking", 19, true, 2, 100},
-                          Case{"leader at home", 4, false, 2, 75}, Case{"leader swooping", 4, true, 2, 150},
-                          Case{"leader hovering", 4, true, 0, 300}, Case{"leader kamikaze", 4, true, 1, 300}}) {
+    constexpr auto kSwooping = KamikazeState::Swooping;
+    for (const Case& c : {Case{"common at home", 15, false, kSwooping, 50},
+                          Case{"common attacking", 15, true, kSwooping, 100},
+                          Case{"flank at home", 19, false, kSwooping, 50},
+                          Case{"flank attacking", 19, true, kSwooping, 100},
+                          Case{"leader at home", 4, false, kSwooping, 75},
+                          Case{"leader swooping", 4, true, kSwooping, 150},
+                          Case{"leader hovering", 4, true, KamikazeState::Hovering, 300},
+                          Case{"leader kamikaze", 4, true, KamikazeState::Diving, 300}}) {
         SCOPED_TRACE(c.name);
         startGame(800, 600);
         Alien& alien = alienWithIndex(c.index);
         if (c.attacking) {
             alien.attacking = true;
-            attackingCount = 1;
+            session.attackingCount = 1;
         }
         if (auto* leader = dynamic_cast<LeaderAlien*>(&alien)) leader->kamikazeState = c.kamikazeState;
 
-        EXPECT_TRUE(session.hitAlien(probeOn(alien), true));
+        EXPECT_TRUE(session.hitAlien(probeOn(alien), true, session.frame));
         EXPECT_EQ(session.score, c.points);
         EXPECT_EQ(session.enemiesDestroyed, 1u);
         EXPECT_TRUE(alien.exploding);
         EXPECT_FALSE(alien.attacking);
-        EXPECT_EQ(attackingCount, 0) << "lowered once for the run";
+        EXPECT_EQ(session.attackingCount, 0) << "lowered once for the run";
         char caption[16];
         std::snprintf(caption, sizeof caption, "%09u", c.points);
         EXPECT_EQ(textOf(*session.scoreLabel), caption);
@@ -50,13 +55,13 @@ TEST_F(Scoring, FirstOverlapInListOrderWinsAndExplodingAliensAreSkipped) {
     Alien& leader = alienWithIndex(1);
     Alien& flank = alienWithIndex(0);
     const Probe both(40, 510, 30, 16);
-    EXPECT_TRUE(session.hitAlien(both, true));
+    EXPECT_TRUE(session.hitAlien(both, true, session.frame));
     EXPECT_TRUE(leader.exploding);
     EXPECT_FALSE(flank.exploding);
-    EXPECT_TRUE(session.hitAlien(both, true));
+    EXPECT_TRUE(session.hitAlien(both, true, session.frame));
     EXPECT_TRUE(flank.exploding);
-    EXPECT_FALSE(session.hitAlien(both, true));
-    EXPECT_FALSE(session.hitAlien(both, false));
+    EXPECT_FALSE(session.hitAlien(both, true, session.frame));
+    EXPECT_FALSE(session.hitAlien(both, false, session.frame));
     EXPECT_EQ(session.score, 125u);
     EXPECT_EQ(session.enemiesDestroyed, 2u);
 }
@@ -66,7 +71,7 @@ TEST_F(Scoring, RammingDestroysShipAndAlienAndCountsNothing) {
     Alien& alien = alienWithIndex(24);
     PlayerShip& ship = *session.playerShip;
     alien.attacking = true;
-    attackingCount = 1;
+    session.attackingCount = 1;
     alien.setPosition(ship.x + 12, ship.y + 16);
     // The ship's ramming test runs before the alien moves.
     frame();
@@ -74,7 +79,7 @@ TEST_F(Scoring, RammingDestroysShipAndAlienAndCountsNothing) {
     EXPECT_TRUE(ship.exploding);
     EXPECT_EQ(session.score, 0u);
     EXPECT_EQ(session.enemiesDestroyed, 0u);
-    EXPECT_EQ(attackingCount, 0);
+    EXPECT_EQ(session.attackingCount, 0);
 }
 
 TEST_F(Scoring, MissilesStrikeTheShipOnceAndVanishBelowTheLine) {
@@ -97,7 +102,7 @@ TEST_F(Scoring, MissilesStrikeTheShipOnceAndVanishBelowTheLine) {
 
     // Missiles in flight: one reaching the ship, one falling past the line, one far off.
     for (float x : {ship.x + 12, 600.0f, 600.0f}) {
-        session.addMissile(new AlienMissile(0, 0));
+        session.addMissile(std::make_unique<AlienMissile>(0, 0));
         session.missiles.back()->setPosition(x, 300);
     }
     session.missiles[0]->setPosition(ship.x + 12, ship.y + 20);

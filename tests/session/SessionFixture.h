@@ -1,22 +1,25 @@
-// Shared set-up for the session tests: the global session on the fake GL clock and
-// window, with a fixed random seed, and a few small helpers.
+// Shared set-up for the session tests: a game playing on the fake GL's clock and window,
+// with a fixed random seed, run one frame at a time as the shell runs it (read the clock
+// and window, update, then clear, draw and swap), and a few small helpers.
 #pragma once
 
 #include "FakeGL.h"
+#include "TestSounds.h"
 
 #include "actors/Alien.h"
 #include "actors/AlienMissile.h"
 #include "actors/PlayerShip.h"
+#include "app/Game.h"
+#include "app/Shell.h"
 #include "session/GameSession.h"
 #include "session/Star.h"
-#include "sound/SoundBank.h"
 #include "text/TextLabel.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdlib>
 #include <limits>
+#include <memory>
 #include <string>
 
 // A plain box to test overlaps with: bottom-left corner at (x, y).
@@ -28,27 +31,26 @@ public:
         width = w;
         height = h;
     }
-    void update() override {}
+    void update(const Frame&) override {}
 };
 
-inline std::string textOf(const TextLabel& label) {
-    std::string text;
-    for (const auto& glyph : label.glyphs) text += static_cast<char>(glyph->code);
-    return text;
-}
+inline std::string textOf(const TextLabel& label) { return label.text(); }
 
 class SessionTest : public ::testing::Test {
 protected:
-    void SetUp() override { startGame(800, 600); }
+    void SetUp() override {
+        attachGame(game);
+        startGame(800, 600);
+    }
 
     // What the shell guarantees before newGame (no ship, empty reserve), then a new game at
     // startMs on the clock.
-    static void startGame(int width, int height, int startMs = 1000) {
+    void startGame(int width, int height, int startMs = 1000) {
         fakegl::reset();
         fakegl::setWindowSize(width, height);
         fakegl::setTime(startMs);
-        restartClock();  // the game's clock reads startMs, as the fake toolkit's does
-        std::srand(20240607);
+        game.clock = Clock{};  // the game's clock reads startMs, as the fake toolkit's does
+        game.random.reseed(20240607);
         session.playerShip.reset();
         clearOwned(session.reserveShips);
         clearOwned(session.reportLabels);
@@ -57,23 +59,47 @@ protected:
         session.arrowKeys = 0;
         session.formationStep = 1;
         session.musicOn = true;
-        session.dt = 0;
-        session.newGame();
+        game.screen = ScreenState::Playing;
+        Frame start;
+        start.now = game.clock.read(static_cast<std::uint32_t>(startMs));
+        start.windowWidth = width;
+        start.windowHeight = height;
+        start.random = &game.random;
+        start.sound = &game.sound;
+        session.newGame(start);
         fakegl::clearLog();
     }
 
-    // Advances the clock and runs one frame.
-    static bool frame(int ms = 16) {
+    // Advances the clock and runs one frame; false once the game is over.
+    bool frame(int ms = 16) {
         fakegl::advance(ms);
-        return session.runFrame();
+        onDisplay();
+        return game.screen == ScreenState::Playing;
     }
 
-    // No attack run starts until a test allows it.
-    static void holdAttacks() { session.nextAttackTime = std::numeric_limits<std::int64_t>::max(); }
+    // One frame at the fake toolkit's time as it stands; false once the game is over.
+    bool runFrame() { return frame(0); }
 
-    static Alien& alienWithIndex(std::int32_t index) {
+    // A new game at the fake toolkit's time, as the shell starts one.
+    void newGame() {
+        Frame start = session.frame;
+        start.now = game.clock.read(static_cast<std::uint32_t>(fakegl::time()));
+        game.screen = ScreenState::Playing;
+        session.newGame(start);
+    }
+
+    // A key pressed between frames, at the last frame's time.
+    void press(unsigned char key) { session.keyPressed(key, session.frame); }
+
+    // No attack run starts until a test allows it.
+    void holdAttacks() { session.nextAttackTime = std::numeric_limits<std::int64_t>::max(); }
+
+    Alien& alienWithIndex(std::int32_t index) {
         for (auto& alien : session.aliens)
             if (alien->formationIndex == index) return *alien;
         throw std::runtime_error("no alien with that index");
     }
+
+    Game game{testSounds(), 20240607};
+    GameSession& session = game.session;
 };

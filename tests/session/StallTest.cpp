@@ -14,15 +14,15 @@ constexpr std::int32_t kLeader = 3, kFlank = 10, kCommon = 14;  // places in the
 class Stall : public SessionTest {
 protected:
     // Starts the attack run of the alien at that place, with no other run to come.
-    static Alien& launch(std::int32_t index) {
+    Alien& launch(std::int32_t index) {
         holdAttacks();
         Alien& alien = alienWithIndex(index);
-        EXPECT_TRUE(alien.startAttack());
+        EXPECT_TRUE(alien.startAttack(session.currentFrame()));
         return alien;
     }
 
     // Plays frames of ms until the run is over or the time runs out; the ms played.
-    static int playUntilHome(const Alien& alien, int ms, int limit) {
+    int playUntilHome(const Alien& alien, int ms, int limit) {
         int played = 0;
         while (alien.attacking && played < limit) {
             holdAttacks();
@@ -79,9 +79,9 @@ TEST_F(Stall, TheFrameTimeStaysBetweenZeroAndATenthOfASecond) {
         session.arrowKeys = KeyRight;
         const float x = session.playerShip->x;
         fakegl::advance(16);
-        session.lastFrameTime = elapsedMs() - c.sinceLast;
-        session.runFrame();
-        EXPECT_FLOAT_EQ(session.dt, c.dt) << c.sinceLast << " ms";
+        session.lastFrameTime = fakegl::time() - c.sinceLast;
+        runFrame();
+        EXPECT_FLOAT_EQ(session.frame.dt, c.dt) << c.sinceLast << " ms";
         EXPECT_FLOAT_EQ(session.playerShip->x, x + 400 * c.dt) << c.sinceLast << " ms";
     }
 }
@@ -103,7 +103,7 @@ TEST_F(Stall, AStallAtAnyMomentOfARunCostsOneShortStep) {
                 const Alien& alien = launch(index);
                 playUntilHome(alien, 16, at);
                 ASSERT_TRUE(alien.attacking) << index << " at " << at;
-                session.playerShip->hit();
+                session.playerShip->hit(session.currentFrame());
                 holdAttacks();
                 frame(stall);
                 int after = 0;

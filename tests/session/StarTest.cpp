@@ -7,16 +7,15 @@ namespace {
 
 using Stars = SessionTest;
 
-TEST_F(Stars, DrawnInOnePointsPassWhereTheyStoodThenFallen) {
+// The frame updates, then draws: each star is drawn where this frame's fall left it.
+TEST_F(Stars, FallThenAreDrawnInOnePointsPass) {
     std::vector<fakegl::Point> before;
-    std::vector<fakegl::Colour> colours;
     for (const auto& star : session.stars) {
         EXPECT_GE(star->y, 50.0f);
         EXPECT_LT(star->y, 550.0f);
         EXPECT_GE(star->speed, 64.0f);
         EXPECT_LE(star->speed, 191.0f);
         before.push_back({star->x, star->y});
-        colours.push_back({star->colour[0], star->colour[1], star->colour[2]});
     }
     holdAttacks();
     frame(20);
@@ -28,10 +27,10 @@ TEST_F(Stars, DrawnInOnePointsPassWhereTheyStoodThenFallen) {
     ASSERT_EQ(points.size(), 1u);
     ASSERT_EQ(points[0].vertices.size(), 150u);
     for (std::size_t i = 0; i < 150; ++i) {
-        EXPECT_EQ(points[0].vertices[i].x, before[i].x);
-        EXPECT_EQ(points[0].vertices[i].y, before[i].y);
-        EXPECT_TRUE(points[0].colours[i] == colours[i]);
         const Star& star = *session.stars[i];
+        EXPECT_EQ(points[0].vertices[i].x, star.x);
+        EXPECT_EQ(points[0].vertices[i].y, star.y);
+        EXPECT_TRUE(points[0].colours[i] == (fakegl::Colour{star.colour[0], star.colour[1], star.colour[2]}));
         if (star.y != 550.0f) {
             EXPECT_FLOAT_EQ(star.y, before[i].y - 0.02f * star.speed);
         }
@@ -42,18 +41,18 @@ TEST_F(Stars, AStarFallingBelowTheLineReentersAtTopY) {
     Star& star = *session.stars.front();
     star.y = 51;
     star.speed = 100;
-    session.dt = 0.5f;
-    fakegl::setWindowSize(400, 600);  // re-entry takes the current width
-    star.scroll();
+    session.frame.dt = 0.5f;
+    session.frame.windowWidth = 400;  // re-entry takes the current width
+    star.scroll(session.currentFrame());
     EXPECT_EQ(star.y, 550.0f);
     EXPECT_LT(star.x, 400.0f);
 }
 
 TEST_F(Stars, NoBandAndNoWidthStillGiveAPlace) {
     session.topY = session.bottomY;
-    fakegl::setWindowSize(0, 0);
+    session.frame.windowWidth = 0;
     for (int i = 0; i < 20; ++i) {
-        Star star;
+        Star star(session.currentFrame());
         EXPECT_EQ(star.x, 0.0f);
         EXPECT_EQ(star.y, 50.0f);
     }

@@ -13,16 +13,16 @@ TEST_F(WeeksPaused, AGamePausedFor30DaysResumesWithANewShipAndAttacks) {
     constexpr int kMinute = 60 * 1000;
     constexpr int kPausedMinutes = 30 * 24 * 60;
     fakegl::setRecording(false);
-    for (int played = 0; attackingCount == 0; played += 16) {
+    for (int played = 0; session.attackingCount == 0; played += 16) {
         ASSERT_LT(played, 10000) << "an attack run starts";
         frame(16);
     }
-    session.playerShip->hit();
+    session.playerShip->hit(session.currentFrame());
     for (int i = 0; i < 30; ++i) frame(16);
     ASSERT_TRUE(session.playerShip->exploding);
-    ASSERT_GT(attackingCount, 0);
+    ASSERT_GT(session.attackingCount, 0);
 
-    session.keyPressed('p');
+    press('p');
     bool wrapped = false;
     for (int i = 0; i < kPausedMinutes; ++i) {
         const int before = fakegl::time();
@@ -30,15 +30,15 @@ TEST_F(WeeksPaused, AGamePausedFor30DaysResumesWithANewShipAndAttacks) {
         wrapped = wrapped || fakegl::time() < before;
     }
     ASSERT_TRUE(wrapped) << "the toolkit's count wraps during the pause";
-    session.keyPressed('p');
+    press('p');
 
     const PlayerShip* lost = session.playerShip.get();
     int replacedAfter = -1, launchedAfter = -1;
     for (int played = 16; played <= 20000 && launchedAfter < 0; played += 16) {
-        const std::uint8_t attackersWere = attackingCount;
+        const std::uint8_t attackersWere = session.attackingCount;
         frame(16);
         if (replacedAfter < 0 && session.playerShip.get() != lost) replacedAfter = played;
-        if (replacedAfter >= 0 && attackingCount > attackersWere) launchedAfter = played;
+        if (replacedAfter >= 0 && session.attackingCount > attackersWere) launchedAfter = played;
     }
     EXPECT_GT(replacedAfter, 0) << "the lost ship is replaced";
     EXPECT_LT(replacedAfter, 10000) << "once the attack run under way has ended";

@@ -39,13 +39,13 @@ void expectLeftOut(const TempDir& folder, SoundId broken) {
         EXPECT_NE(bank.find(id), nullptr) << SoundBank::soundPath(id);
     }
 
-    bank.play(broken, true);
+    bank.play(broken, Playback::Loop);
     EXPECT_FALSE(bank.isPlaying(broken));
     bank.stop(broken);
     EXPECT_EQ(bank.loadedCount(), 11u) << "playing a missing sound adds no entry";
 
     const SoundId other = broken == SoundId::Opening ? SoundId::GameOver : SoundId::Opening;
-    bank.play(other, false);
+    bank.play(other, Playback::Once);
     EXPECT_TRUE(bank.isPlaying(other)) << "the others play as usual";
 }
 
@@ -79,8 +79,8 @@ TEST(SoundBankBadInput, WithoutASoundsFolderTheGameGoesOnSilentlyAndSaysNothing)
         SoundBank bank;
         bank.loadAll(nullptr, nullptr);
         EXPECT_EQ(bank.loadedCount(), 0u);
-        bank.play(SoundId::Opening, false);
-        bank.play(SoundId::Bgm, true);
+        bank.play(SoundId::Opening, Playback::Once);
+        bank.play(SoundId::Bgm, Playback::Loop);
         EXPECT_FALSE(bank.isPlaying(SoundId::Opening));
         EXPECT_FALSE(bank.isPlaying(SoundId::Bgm));
         bank.stop(SoundId::Bgm);
@@ -149,8 +149,8 @@ TEST(SoundBankBadInput, WithoutAnAudioDeviceNothingLoadsAndNothingFails) {
             bank.loadAll(nullptr, nullptr);
             problems.check(alutGetError() == ALUT_ERROR_OPEN_DEVICE, "the device should have failed to open");
             problems.check(bank.loadedCount() == 0, "nothing should load without a device");
-            bank.play(SoundId::Opening, false);
-            bank.play(SoundId::Bgm, true);
+            bank.play(SoundId::Opening, Playback::Once);
+            bank.play(SoundId::Bgm, Playback::Loop);
             problems.check(!bank.isPlaying(SoundId::Opening), "the opening should be silent");
             problems.check(!bank.isPlaying(SoundId::Bgm), "the music should be silent");
             bank.stop(SoundId::Bgm);
@@ -182,8 +182,8 @@ TEST(SoundBankBadInput, TeardownAfterAPartialLoadDeletesExactlyWhatLoaded) {
             SoundBank bank;
             bank.loadAll(nullptr, nullptr);
             problems.check(bank.loadedCount() == 8, "eight of the twelve should load");
-            bank.play(SoundId::Bgm, true);
-            bank.play(SoundId::PlayerShot, false);
+            bank.play(SoundId::Bgm, Playback::Loop);
+            bank.play(SoundId::PlayerShot, Playback::Once);
         }
         const std::vector<unsigned char> bytes = soundtest::readBytes(log);
         const std::string text(bytes.begin(), bytes.end());
@@ -234,10 +234,10 @@ TEST(SoundBankBadInput, APipeAFolderOrADeviceInASoundsPlaceIsLeftOut) {
             problems.check(bank.loadedCount() == 9, "the nine files should load");
             for (SoundId id : odd) {
                 problems.check(bank.find(id) == nullptr, std::string(SoundBank::soundPath(id)) + " should be left out");
-                bank.play(id, false);
+                bank.play(id, Playback::Once);
                 problems.check(!bank.isPlaying(id), std::string(SoundBank::soundPath(id)) + " should be silent");
             }
-            bank.play(SoundId::Opening, false);
+            bank.play(SoundId::Opening, Playback::Once);
             problems.check(bank.isPlaying(SoundId::Opening), "the opening should play");
             soundtest::sleepFor(std::chrono::milliseconds(300));
         }

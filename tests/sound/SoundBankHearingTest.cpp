@@ -100,7 +100,7 @@ Samples hear(Problems& problems, Actions actions) {
 TEST(SoundBankHearing, TheOpeningIsHeardAtStartUpAtTheListenersGain) {
     EXPECT_SCENARIO_IN_FRESH_PROCESS([](Problems& problems) {
         const Samples heard = hear(problems, [&](SoundBank& bank) {
-            bank.play(SoundId::Opening, false);
+            bank.play(SoundId::Opening, Playback::Once);
             // Until its first half second and a little more are mixed, and so written out.
             problems.check(playedFor(bank, SoundId::Opening, 0.6f), "the opening should play");
         });
@@ -116,9 +116,9 @@ TEST(SoundBankHearing, TheOpeningIsHeardAtStartUpAtTheListenersGain) {
 TEST(SoundBankHearing, ALoopingShotSoundsOverAndOverThenOnceWhenPlayedWithoutLoop) {
     EXPECT_SCENARIO_IN_FRESH_PROCESS([](Problems& problems) {
         const Samples heard = hear(problems, [](SoundBank& bank) {
-            bank.play(SoundId::PlayerShot, true);
+            bank.play(SoundId::PlayerShot, Playback::Loop);
             soundtest::sleepFor(750ms);
-            bank.play(SoundId::PlayerShot, false);
+            bank.play(SoundId::PlayerShot, Playback::Once);
             soundtest::sleepFor(700ms);
         });
         const Samples shot = soundFile(SoundId::PlayerShot);
@@ -141,9 +141,9 @@ TEST(SoundBankHearing, ALoopingShotSoundsOverAndOverThenOnceWhenPlayedWithoutLoo
 TEST(SoundBankHearing, ASecondShotRestartsTheFirstAndTheTwoAreNeverHeardMixed) {
     EXPECT_SCENARIO_IN_FRESH_PROCESS([](Problems& problems) {
         const Samples heard = hear(problems, [](SoundBank& bank) {
-            bank.play(SoundId::PlayerShot, false);
+            bank.play(SoundId::PlayerShot, Playback::Once);
             soundtest::sleepFor(90ms);
-            bank.play(SoundId::PlayerShot, false);
+            bank.play(SoundId::PlayerShot, Playback::Once);
             soundtest::sleepFor(500ms);
         });
         const Samples shot = soundFile(SoundId::PlayerShot);

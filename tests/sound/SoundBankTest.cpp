@@ -71,16 +71,11 @@ TEST(SoundPaths, FollowTheTableAndAreEmptyOutsideIt) {
 TEST(SoundBankBeforeLoading, IsEmptyAndSilent) {
     SoundBank bank;
     EXPECT_EQ(bank.loadedCount(), 0u);
-    bank.play(SoundId::Opening, false);
+    bank.play(SoundId::Opening, Playback::Once);
     bank.stop(SoundId::Opening);
     EXPECT_FALSE(bank.isPlaying(SoundId::Opening));
     EXPECT_EQ(bank.find(SoundId::Opening), nullptr);
     EXPECT_EQ(bank.loadedCount(), 0u);
-}
-
-TEST(SoundBankBeforeLoading, TheGlobalBankStartsEmpty) {
-    EXPECT_EQ(soundBank.loadedCount(), 0u);
-    EXPECT_FALSE(soundBank.isPlaying(SoundId::Bgm));
 }
 
 TEST_F(LoadedBank, LoadsEveryOneOfTheTwelveSounds) {
@@ -144,7 +139,7 @@ TEST_F(LoadedBank, NoSoundPlaysUntilItIsPlayed) {
 }
 
 TEST_F(LoadedBank, TheOpeningPlaysRightAfterLoading) {
-    bank.play(SoundId::Opening, false);  // what the game does at start-up
+    bank.play(SoundId::Opening, Playback::Once);  // what the game does at start-up
     EXPECT_TRUE(bank.isPlaying(SoundId::Opening));
     for (SoundId id : allIds()) {
         if (id == SoundId::Opening) continue;
@@ -153,14 +148,14 @@ TEST_F(LoadedBank, TheOpeningPlaysRightAfterLoading) {
 }
 
 TEST_F(LoadedBank, ASoundPlayedOncePlaysToItsEndAndFallsSilent) {
-    bank.play(SoundId::PlayerShot, false);
+    bank.play(SoundId::PlayerShot, Playback::Once);
     EXPECT_TRUE(bank.isPlaying(SoundId::PlayerShot));
     EXPECT_TRUE(soundtest::waitFor([&] { return !bank.isPlaying(SoundId::PlayerShot); }, 2s));
     EXPECT_EQ(sourceInt(sound(SoundId::PlayerShot), AL_SOURCE_STATE), AL_STOPPED);
 }
 
 TEST_F(LoadedBank, StopSilencesAPlayingSound) {
-    bank.play(SoundId::Bgm, true);
+    bank.play(SoundId::Bgm, Playback::Loop);
     ASSERT_TRUE(bank.isPlaying(SoundId::Bgm));
     bank.stop(SoundId::Bgm);
     EXPECT_FALSE(bank.isPlaying(SoundId::Bgm));
@@ -170,7 +165,7 @@ TEST_F(LoadedBank, StopSilencesAPlayingSound) {
 
 TEST_F(LoadedBank, ALoopingPlayRepeatsUntilStopped) {
     const float length = bufferSeconds(sound(SoundId::PlayerShot));
-    bank.play(SoundId::PlayerShot, true);
+    bank.play(SoundId::PlayerShot, Playback::Loop);
     EXPECT_EQ(sourceInt(sound(SoundId::PlayerShot), AL_LOOPING), AL_TRUE);
     soundtest::sleepFor(std::chrono::milliseconds(static_cast<int>(length * 3000)));
     EXPECT_TRUE(bank.isPlaying(SoundId::PlayerShot)) << "still sounding after three lengths";
@@ -181,13 +176,13 @@ TEST_F(LoadedBank, ALoopingPlayRepeatsUntilStopped) {
 TEST_F(LoadedBank, TheMusicLoopsUntilPlayedAgainWithoutLoopThenPlaysOnceAndFallsSilent) {
     const LoadedSound* music = sound(SoundId::Bgm);
     const float length = bufferSeconds(music);
-    bank.play(SoundId::Bgm, true);  // a new game
+    bank.play(SoundId::Bgm, Playback::Loop);  // a new game
     alSourcef(music->source, AL_SEC_OFFSET, length - 0.1f);
     soundtest::sleepFor(400ms);
     EXPECT_TRUE(bank.isPlaying(SoundId::Bgm)) << "it goes on past its end";
     EXPECT_LT(sourceFloat(music, AL_SEC_OFFSET), 1.0f) << "it wrapped round to its beginning";
 
-    bank.play(SoundId::Bgm, false);  // the music key
+    bank.play(SoundId::Bgm, Playback::Once);  // the music key
     EXPECT_TRUE(bank.isPlaying(SoundId::Bgm));
     EXPECT_EQ(sourceInt(music, AL_LOOPING), AL_FALSE);
     EXPECT_LT(sourceFloat(music, AL_SEC_OFFSET), 0.5f) << "it started again from its beginning";
@@ -198,27 +193,27 @@ TEST_F(LoadedBank, TheMusicLoopsUntilPlayedAgainWithoutLoopThenPlaysOnceAndFalls
 
 TEST_F(LoadedBank, PlayingAPlayingSoundRestartsItFromItsBeginning) {
     const LoadedSound* shot = sound(SoundId::PlayerShot);
-    bank.play(SoundId::PlayerShot, false);
+    bank.play(SoundId::PlayerShot, Playback::Once);
     ASSERT_TRUE(soundtest::waitFor([&] { return sourceInt(shot, AL_SAMPLE_OFFSET) > 1000; }, 2s));
     const ALint before = sourceInt(shot, AL_SAMPLE_OFFSET);
-    bank.play(SoundId::PlayerShot, false);  // the second shot
+    bank.play(SoundId::PlayerShot, Playback::Once);  // the second shot
     EXPECT_TRUE(bank.isPlaying(SoundId::PlayerShot));
     EXPECT_LT(sourceInt(shot, AL_SAMPLE_OFFSET), before);
     EXPECT_EQ(bank.find(SoundId::PlayerShot), shot) << "still the one source";
 }
 
 TEST_F(LoadedBank, ASoundPlayedAgainAfterItEndedPlaysAgain) {
-    bank.play(SoundId::PlayerShot, false);
+    bank.play(SoundId::PlayerShot, Playback::Once);
     ASSERT_TRUE(soundtest::waitFor([&] { return !bank.isPlaying(SoundId::PlayerShot); }, 2s));
-    bank.play(SoundId::PlayerShot, false);
+    bank.play(SoundId::PlayerShot, Playback::Once);
     EXPECT_TRUE(bank.isPlaying(SoundId::PlayerShot));
 }
 
 TEST_F(LoadedBank, IdsOutsideTheTableDoNothing) {
-    bank.play(SoundId::Bgm, true);
+    bank.play(SoundId::Bgm, Playback::Loop);
     for (SoundId id : kOutside) {
-        bank.play(id, true);
-        bank.play(id, false);
+        bank.play(id, Playback::Loop);
+        bank.play(id, Playback::Once);
         bank.stop(id);
         EXPECT_FALSE(bank.isPlaying(id));
         EXPECT_EQ(bank.find(id), nullptr);
@@ -239,17 +234,17 @@ TEST_F(LoadedBank, LoadingAgainKeepsTheSoundsAlreadyLoaded) {
     ASSERT_EQ(sound(SoundId::Opening), opening);
     EXPECT_EQ(opening->buffer, buffer);
     EXPECT_EQ(opening->source, source);
-    bank.play(SoundId::Opening, false);
+    bank.play(SoundId::Opening, Playback::Once);
     EXPECT_TRUE(bank.isPlaying(SoundId::Opening));
 }
 
 TEST_F(LoadedBank, ASecondBankFindsTheDeviceTakenStaysSilentAndLeavesTheFirstPlaying) {
-    bank.play(SoundId::Bgm, true);
+    bank.play(SoundId::Bgm, Playback::Loop);
     {
         SoundBank second;
         second.loadAll(nullptr, nullptr);  // ALUT is already open for the first bank
         EXPECT_EQ(second.loadedCount(), 0u);
-        second.play(SoundId::Bgm, false);
+        second.play(SoundId::Bgm, Playback::Once);
         EXPECT_FALSE(second.isPlaying(SoundId::Bgm));
     }  // its teardown must not close the first bank's device
     alGetError();

@@ -1,9 +1,14 @@
 // Opens the audio device (the null backend under ctest) and loads the game's sounds
 // once for the whole test program, so that tests can see which sound was started.
-// Linked into the test programs that drive the game itself (actors, session).
-#include "sound/SoundBank.h"
+// Linked into the test programs that drive the game itself (actors, session, app).
+#include "TestSounds.h"
 
 #include <gtest/gtest.h>
+
+SoundBank& testSounds() {
+    static SoundBank bank;
+    return bank;
+}
 
 namespace {
 
@@ -13,7 +18,7 @@ public:
         int argc = 1;
         char name[] = "zolga-tests";
         char* argv[] = {name, nullptr};
-        soundBank.loadAll(&argc, argv);
+        testSounds().loadAll(&argc, argv);
     }
 };
 

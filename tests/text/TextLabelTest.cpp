@@ -12,29 +12,30 @@ class TextLabelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         fakegl::reset();
-        fakegl::setTime(1000);
-        restartClock();  // the game's clock reads 1000 too
     }
 
-    // Draws the label at the given time and returns the colour it sent.
+    // Updates the label at the game's time for the toolkit's count `ms`, as a frame does,
+    // draws it and returns the colour it sent.
     fakegl::Colour drawAt(TextLabel& label, int ms) {
-        fakegl::setTime(ms);
+        label.update(clock.read(static_cast<std::uint32_t>(ms)));
         fakegl::clearLog();
         label.draw();
         return fakegl::colourCalls().at(0);
     }
+
+    Clock clock;
 };
 
 TEST_F(TextLabelTest, TextGivesOneGlyphPerByteNineteenUnitsApart) {
     TextLabel label;
     EXPECT_EQ(label.setText("LEVEL 1"), 133);
     ASSERT_EQ(label.glyphs.size(), 7u);
-    for (std::size_t i = 0; i < label.glyphs.size(); ++i) EXPECT_EQ(label.glyphs[i]->xOffset, 19 * i);
-    EXPECT_EQ(label.glyphs[5]->code, ' ');
+    for (std::size_t i = 0; i < label.glyphs.size(); ++i) EXPECT_EQ(label.glyphs[i].xOffset, 19 * i);
+    EXPECT_EQ(label.glyphs[5].code, ' ');
 
     EXPECT_EQ(label.setText("GO"), 38);
     ASSERT_EQ(label.glyphs.size(), 2u);
-    EXPECT_EQ(label.glyphs[1]->xOffset, 19u);
+    EXPECT_EQ(label.glyphs[1].xOffset, 19u);
 
     EXPECT_EQ(label.setText(""), 0);
     EXPECT_TRUE(label.glyphs.empty());
@@ -110,8 +111,7 @@ TEST_F(TextLabelTest, FadeGoesOnAcrossTheClocksWrap) {
 
     // The process stopped (in a shell, say) 100 ms into a fade just before the wrap, and
     // continued 30 days later: its first draw finishes the fade.
-    fakegl::setTime(start);
-    restartClock();  // the game starts its clock again at the fake toolkit's count
+    clock = Clock{};  // the game starts its clock again at the toolkit's count
     label.fadeIn(0.15f);
     EXPECT_EQ(drawAt(label, start), (fakegl::Colour{0, 0, 0}));
     EXPECT_EQ(drawAt(label, start + 100).b, 15);

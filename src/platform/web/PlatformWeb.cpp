@@ -2,14 +2,10 @@
 // program on the player's first key or click, so that the browser lets sound start;
 // the sounds are made here by the same generator that writes them on the desktop;
 // quitting stops the frames and hands the page its "Play again"; the high score is
-// kept in the browser's local storage. The page calls the exported zv_* functions.
+// kept in the browser's local storage. The page calls the exported zv_* functions (those
+// that drive the game itself are the app's, in app/WebExports.cpp).
 #include "platform/Platform.h"
 
-#include "session/GameSession.h"
-#include "app/ScreenList.h"
-#include "app/ScreenState.h"
-#include "app/Shell.h"
-#include "sound/SoundBank.h"
 #include "soundgen/SoundGen.h"
 
 #include <GL/glut.h>
@@ -75,33 +71,6 @@ EMSCRIPTEN_KEEPALIVE void zv_make_sounds() {
     if (!problem.empty()) std::fprintf(stderr, "Zolga Virade plays silently: %s\n", problem.c_str());
 }
 
-// Stops the frames and every sound, and lets go of any arrow held down (its key-up goes to
-// the page, not the game): the page takes over, at the end of a game or on an error.
-EMSCRIPTEN_KEEPALIVE void zv_stop() {
-    glutIdleFunc(nullptr);
-    for (int i = 0; i < soundCount; ++i) soundBank.stop(static_cast<SoundId>(i));
-    for (int key : {GLUT_KEY_LEFT, GLUT_KEY_UP, GLUT_KEY_RIGHT, GLUT_KEY_DOWN}) onSpecialUp(key, 0, 0);
-}
-
-// "Play again" after the game ended: the title screen with its opening sound, as at start-up.
-EMSCRIPTEN_KEEPALIVE void zv_play_again() {
-    buildTitleScreen(platform::keptHighScore());
-    screenState = ScreenState::Title;
-    soundBank.play(SoundId::Opening, false);
-    glutIdleFunc(onIdle);
-    glutPostRedisplay();
-}
-
-// Keys from the page's own controls (touch now, a game pad later), as the toolkit
-// would deliver them: a character, or a special key going down or up.
-EMSCRIPTEN_KEEPALIVE void zv_key(int key) { onKeyboard(static_cast<unsigned char>(key), 0, 0); }
-EMSCRIPTEN_KEEPALIVE void zv_special(int key, int released) {
-    if (released)
-        onSpecialUp(key, 0, 0);
-    else
-        onSpecialDown(key, 0, 0);
-}
-
 // The tab went to the background (the page hears the browser's visibilitychange).
 EMSCRIPTEN_KEEPALIVE void zv_window_hidden() {
     if (hiddenListener) hiddenListener();
@@ -113,25 +82,15 @@ EMSCRIPTEN_KEEPALIVE void zv_pad(std::uint32_t buttons, float stickX, float stic
     if (padListener) padListener(PadState{buttons, stickX, stickY});
 }
 
-// Which screen the player sees: 0 title, 1 playing, 2 stage report, 3 game over.
-EMSCRIPTEN_KEEPALIVE int zv_screen() {
-    switch (screenState) {
-        case ScreenState::Title: return 0;
-        case ScreenState::Playing: return session.stageReportShown ? 2 : 1;
-        case ScreenState::GameOver: return 3;
-    }
-    return 0;
-}
-
 }  // extern "C"
 
 namespace platform {
 
 void prepareSounds() { zv_make_sounds(); }
 
-// A page cannot close itself: the game stops and the page shows its ending line.
+// A page cannot close itself: the frames stop and the page shows its ending line.
 void quit() {
-    zv_stop();
+    glutIdleFunc(nullptr);
     tellPageGameEnded();
 }
 

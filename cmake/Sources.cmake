@@ -1,0 +1,37 @@
+# The one list of the game's sources, by library. The desktop build (CMakeLists.txt), the
+# page's build (web/CMakeLists.txt) and the page benchmark (bench/web_bench.py, which runs
+# this file as a script: `cmake -DZV_PRINT=logic;draw -P cmake/Sources.cmake`) all take
+# their sources from here. ZV_ROOT is the source tree's top.
+if(NOT ZV_ROOT)
+  get_filename_component(ZV_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+endif()
+
+# The game's logic: the frame, the actors, the session, text layout. No GL, GLU, GLUT or AL.
+file(GLOB ZV_LOGIC_SOURCES CONFIGURE_DEPENDS
+  ${ZV_ROOT}/src/core/*.cpp ${ZV_ROOT}/src/actors/*.cpp ${ZV_ROOT}/src/session/*.cpp ${ZV_ROOT}/src/text/*.cpp)
+# Drawing what the logic leaves, with GL.
+file(GLOB ZV_DRAW_SOURCES CONFIGURE_DEPENDS ${ZV_ROOT}/src/draw/*.cpp)
+# The sound bank on OpenAL and ALUT.
+file(GLOB ZV_SOUND_SOURCES CONFIGURE_DEPENDS ${ZV_ROOT}/src/sound/*.cpp)
+# The sound generator: the desktop's build tool writes the files, the page runs it at start-up.
+file(GLOB ZV_SOUNDGEN_SOURCES CONFIGURE_DEPENDS ${ZV_ROOT}/src/soundgen/*.cpp)
+# The program on every target: options, the game object, the shell and its screens, the pad table.
+set(ZV_APP_SOURCES
+  ${ZV_ROOT}/src/app/CommandLine.cpp ${ZV_ROOT}/src/app/Game.cpp ${ZV_ROOT}/src/app/Gamepad.cpp
+  ${ZV_ROOT}/src/app/ScreenList.cpp ${ZV_ROOT}/src/app/Shell.cpp)
+set(ZV_MAIN_SOURCE ${ZV_ROOT}/src/app/main.cpp)
+# What only the desktop has: its platform backend and the high-score file.
+file(GLOB ZV_DESKTOP_SOURCES CONFIGURE_DEPENDS ${ZV_ROOT}/src/platform/desktop/*.cpp ${ZV_ROOT}/src/store/*.cpp)
+# What only the page has: its platform backend and the page's calls into the game.
+file(GLOB ZV_WEB_SOURCES CONFIGURE_DEPENDS ${ZV_ROOT}/src/platform/web/*.cpp)
+list(APPEND ZV_WEB_SOURCES ${ZV_ROOT}/src/app/WebExports.cpp)
+
+if(ZV_PRINT)
+  set(printed "")
+  foreach(part ${ZV_PRINT})
+    string(TOUPPER ${part} part)
+    list(APPEND printed ${ZV_${part}_SOURCES})
+  endforeach()
+  string(REPLACE ";" "\n" printed "${printed}")
+  message("${printed}")
+endif()

@@ -1,0 +1,50 @@
+# --- The browser page: the same game built to WebAssembly by Debian's emscripten, in
+# its own configure (web/CMakeLists.txt under emcmake), then put together with the page
+# and the favicon into ${ZV_WEB_DIR}. Not part of the default build: `make run` needs
+# neither emscripten nor a browser. The generator and the page's WAV reader are tested
+# natively (tests/soundgen/).
+if(TARGET soundgen_tests)
+  target_sources(soundgen_tests PRIVATE ${PROJECT_SOURCE_DIR}/web/alut/WavReader.cpp)
+  target_include_directories(soundgen_tests PRIVATE ${PROJECT_SOURCE_DIR}/web/alut)
+  target_link_libraries(soundgen_tests PRIVATE zolga_soundgen)
+endif()
+
+find_program(EMCMAKE emcmake)
+set(ZV_WEB_DIR ${CMAKE_BINARY_DIR}/web CACHE PATH "Where the web target puts the page")
+if(EMCMAKE)
+  # Debian's emscripten runs its JavaScript steps on Node and needs Debian's Node modules.
+  set(ZV_EMSCRIPTEN_ENV ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+  set(ZV_WEB_BUILD ${CMAKE_BINARY_DIR}/web-build)
+  add_custom_target(web
+    COMMAND ${ZV_EMSCRIPTEN_ENV} ${EMCMAKE} ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR}/web -B ${ZV_WEB_BUILD}
+            -DCMAKE_BUILD_TYPE=Release -DZV_VERSION=${PROJECT_VERSION} > ${ZV_WEB_BUILD}.configure.log
+    COMMAND ${ZV_EMSCRIPTEN_ENV} ${CMAKE_COMMAND} --build ${ZV_WEB_BUILD}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${ZV_WEB_DIR}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${ZV_WEB_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/page.js
+            ${ZV_WEB_BUILD}/zolga-virade.js ${ZV_WEB_BUILD}/zolga-virade.wasm ${ZV_WEB_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy ${ICON_SVG} ${ZV_WEB_DIR}/favicon.svg
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/icons/32x32/zolga-virade.png ${ZV_WEB_DIR}/favicon.png
+    DEPENDS icons
+    COMMENT "Building the browser page into ${ZV_WEB_DIR}"
+    VERBATIM)
+endif()
+
+# The page's tests in a real browser (headless Chromium through Selenium), on the page the
+# web target builds; that build is the fixture they share. Like the real-window tests they
+# need tools a package build goes without.
+if(BUILD_TESTING AND ZV_E2E_TESTS)
+  if(EMCMAKE)
+    add_test(NAME e2e_web_build COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target web)
+    set_tests_properties(e2e_web_build PROPERTIES FIXTURES_SETUP web_page TIMEOUT 900)
+    file(GLOB WEB_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/web/test_*.py)
+    foreach(script ${WEB_TESTS})
+      get_filename_component(name ${script} NAME_WE)
+      add_test(NAME e2e_web_${name} COMMAND /usr/bin/python3 ${script} ${ZV_WEB_DIR} ${CMAKE_BINARY_DIR})
+      set_tests_properties(e2e_web_${name} PROPERTIES FIXTURES_REQUIRED web_page TIMEOUT 300)
+    endforeach()
+  else()
+    message(WARNING "emscripten (emcmake) is not installed: the browser page and its tests are left out; "
+                    "make test and make web install it")
+  endif()
+endif()

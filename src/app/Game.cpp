@@ -1,0 +1,149 @@
+// The running game: input applied at a frame's start, the screens' flow, and the update.
+#include "app/Game.h"
+
+#include "platform/Platform.h"
+
+namespace {
+
+// More than a frame's worth of keys and pad readings, so that recording never allocates.
+constexpr std::size_t kPendingRoom = 64;
+
+}  // namespace
+
+Game::Game(SoundSink& sound, unsigned seed) : random(seed), sound(sound) { pending.reserve(kPendingRoom); }
+
+void Game::recordKey(unsigned char key) { pending.push_back({Input::Kind::Key, key, 0, KeyAction::Press, {}}); }
+
+void Game::recordSpecial(int key, KeyAction action) {
+    pending.push_back({Input::Kind::Special, 0, key, action, {}});
+}
+
+void Game::recordPad(const PadState& pad) { pending.push_back({Input::Kind::Pad, 0, 0, KeyAction::Press, pad}); }
+
+void Game::recordWindowHidden() { pending.push_back({Input::Kind::Hidden, 0, 0, KeyAction::Press, {}}); }
+
+Frame Game::frameFor(std::int64_t now, const FrameInput& input) {
+    Frame frame;
+    frame.now = now;
+    frame.windowWidth = input.windowWidth;
+    frame.windowHeight = input.windowHeight;
+    frame.random = &random;
+    frame.sound = &sound;
+    return frame;
+}
+
+void Game::update(const FrameInput& input) {
+    const Frame frame = frameFor(clock.read(input.toolkitMs), input);
+    // An input may end the program (quit) or start a game: each sees the screen the one
+    // before it left.
+    for (std::size_t i = 0; i < pending.size(); ++i) apply(pending[i], frame);
+    pending.clear();
+
+    switch (screen) {
+        case ScreenState::Title:
+        case ScreenState::GameOver:
+            screens.update(frame.now);
+            break;
+        case ScreenState::Playing:
+            if (!session.update(frame)) endGame();
+            break;
+    }
+}
+
+void Game::draw() const {
+    if (screen == ScreenState::Playing)
+        session.draw();
+    else
+        screens.draw();
+}
+
+void Game::apply(const Input& input, const Frame& frame) {
+    applying = frame;
+    switch (input.kind) {
+        case Input::Kind::Key:
+            pressKey(input.key, frame);
+            break;
+        case Input::Kind::Special:
+            pressSpecial(input.special, input.action);
+            break;
+        case Input::Kind::Pad: {
+            const PadState before = lastPad;
+            lastPad = input.pad;  // a key may end the game: remember the reading first
+            padToKeys(before, input.pad, *this);
+            break;
+        }
+        case Input::Kind::Hidden:
+            windowHidden();
+            break;
+    }
+}
+
+void Game::pressKey(unsigned char key, const Frame& frame) {
+    if (key == 'q') {
+        quit();
+        return;
+    }
+    switch (screen) {
+        case ScreenState::Title:
+            if (key == keys::Enter) startGame(frame);
+            break;
+        case ScreenState::Playing:
+            session.keyPressed(key, frame);
+            break;
+        case ScreenState::GameOver:
+            if (key == 'y' || key == 'Y') startGame(frame);
+            if (key == 'n' || key == 'N') quit();
+            break;
+    }
+}
+
+void Game::pressSpecial(int key, KeyAction action) {
+    if (key == keys::F11) {
+        if (action == KeyAction::Press && !f11Held) setFullScreen(!fullScreen);
+        f11Held = action == KeyAction::Press;
+    }
+    session.setArrowKey(key, action);
+}
+
+// Only play itself pauses: the stage report waits for Enter anyway, and a pause set there
+// would freeze the next stage.
+void Game::windowHidden() {
+    if (screen == ScreenState::Playing && !session.stageReportShown) session.paused = true;
+}
+
+void Game::startGame(const Frame& frame) {
+    screen = ScreenState::Playing;
+    session.newGame(frame);
+}
+
+void Game::endGame() {
+    screen = ScreenState::GameOver;
+    // The sound first: keeping the score waits for the disk.
+    sound.play(SoundId::GameOver, Playback::Once);
+    // A score that ran past the counter's range is never kept wrapped.
+    const bool newHighScore = !session.scoreWrapped && platform::keepHighScore(session.score);
+    screens.showGameOver(session.score, newHighScore);
+}
+
+void Game::quit() {
+    screens.clear();
+    stop();
+    platform::quit();
+}
+
+void Game::openTitle(std::uint32_t highScore) {
+    screens.showTitle(highScore);
+    screen = ScreenState::Title;
+    sound.play(SoundId::Opening, Playback::Once);
+}
+
+void Game::setFullScreen(bool on) {
+    if (on == fullScreen) return;
+    fullScreen = on;
+    platform::setFullScreen(on);
+}
+
+void Game::stop() {
+    for (int i = 0; i < soundCount; ++i) sound.stop(static_cast<SoundId>(i));
+    for (int key : {keys::Left, keys::Up, keys::Right, keys::Down}) session.setArrowKey(key, KeyAction::Release);
+}
