@@ -35,8 +35,8 @@ if(BUILD_TESTING)
       target_link_libraries(${area}_tests PRIVATE zolga_logic GTest::gtest_main)
     else()
       target_link_libraries(${area}_tests PRIVATE zolga_core fakegl GTest::gmock GTest::gtest_main)
-      target_include_directories(${area}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
     endif()
+    target_include_directories(${area}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
     target_compile_definitions(${area}_tests PRIVATE
       ZV_SOUNDGEN_PATH="$<TARGET_FILE:zolga-soundgen>"
       ZV_BUILD_DIR="${CMAKE_BINARY_DIR}"
@@ -77,6 +77,12 @@ if(BUILD_TESTING)
       set_tests_properties(${installing} PROPERTIES RESOURCE_LOCK build_install)
     endif()
   endforeach()
+
+  # Every include keeps the folder rules of ARCHITECTURE.md (a package build may go without Python).
+  if(EXISTS /usr/bin/python3)
+    add_test(NAME layout_includes
+      COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tools/check-includes.py ${PROJECT_SOURCE_DIR}/src)
+  endif()
 
   # debian/changelog carries the version set at the top of this file.
   add_test(NAME install_version
