@@ -15,7 +15,7 @@ MAY_INCLUDE = {
     "actors": {"core", "sound"},
     "session": {"core", "sound", "text", "actors"},
     "draw": {"core", "text", "actors", "session"},
-    "soundgen": set(),
+    "soundgen": {"sound"},  # the sound table (sound/SoundId.h) names and orders its files
     "store": set(),
     "platform": {"store", "soundgen"},
     "app": {"core", "sound", "text", "actors", "session", "draw", "platform"},

@@ -5,18 +5,21 @@
 #include <AL/alut.h>
 
 #include <filesystem>
+#include <string>
 #include <new>
 #include <system_error>
 
 namespace {
 
 // The files, indexed by SoundId; relative to the working directory.
-const char* const kPaths[soundCount] = {
-    "Sounds/player_shot.wav",    "Sounds/player_exploded.wav", "Sounds/enemy_exploded.wav",
-    "Sounds/bonus_life.wav",     "Sounds/end_of_stage.wav",    "Sounds/enemy_attack.wav",
-    "Sounds/kamikaze_attack.wav", "Sounds/kamikaze_launched.wav", "Sounds/new_player.wav",
-    "Sounds/opening.wav",        "Sounds/game_over.wav",       "Sounds/bgm.wav",
-};
+const std::string* soundPaths() {
+    static const std::string* const paths = [] {
+        static std::string table[soundCount];
+        for (int i = 0; i < soundCount; ++i) table[i] = std::string("Sounds/") + kSoundNames[i] + ".wav";
+        return table;
+    }();
+    return paths;
+}
 
 // Reads one WAV file with ALUT. Every output starts at zero: on failure ALUT sets
 // only the data pointer (to null) and leaves the others as they were.
@@ -107,7 +110,7 @@ bool SoundBank::isPlaying(SoundId id) const {
 
 const char* SoundBank::soundPath(SoundId id) {
     const int index = static_cast<int>(id);
-    return index >= 0 && index < soundCount ? kPaths[index] : "";
+    return index >= 0 && index < soundCount ? soundPaths()[index].c_str() : "";
 }
 
 const LoadedSound* SoundBank::find(SoundId id) const {

@@ -1,4 +1,4 @@
-// The game's twelve sounds. The numbers are fixed: they index the file table.
+// The game's twelve sounds and their one table. The numbers are fixed: they index it.
 #pragma once
 
 #include <cstdint>
@@ -19,3 +19,21 @@ enum class SoundId : std::int32_t {
 };
 
 constexpr int soundCount = 12;
+
+// Each sound's file name without ".wav", in SoundId order. The bank loads
+// "Sounds/<name>.wav", the generator makes it (its designs follow this order) and the build
+// lists the files it generates from these lines (cmake/Sounds.cmake reads this table).
+inline constexpr const char* kSoundNames[soundCount] = {
+    "player_shot",
+    "player_exploded",
+    "enemy_exploded",
+    "bonus_life",
+    "end_of_stage",
+    "enemy_attack",
+    "kamikaze_attack",
+    "kamikaze_launched",
+    "new_player",
+    "opening",
+    "game_over",
+    "bgm",
+};

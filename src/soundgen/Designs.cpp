@@ -210,19 +210,20 @@ std::vector<Voice> backgroundMusic() {
 
 }  // namespace
 
+// In the order of the game's sound table (sound/SoundId.h), which names their files.
 const Sound kSounds[kSoundCount] = {
-    {"player_shot", 0.20, -6.0, false, playerShot},
-    {"player_exploded", 1.70, -1.5, false, playerExploded},
-    {"enemy_exploded", 0.45, -2.5, false, enemyExploded},
-    {"bonus_life", 0.75, -2.0, false, bonusLife},
-    {"end_of_stage", 2.40, -2.5, false, endOfStage},
-    {"enemy_attack", 0.50, -10.0, false, enemyAttack},
-    {"kamikaze_attack", 0.80, -9.5, false, kamikazeAttack},
-    {"kamikaze_launched", 0.60, -10.5, false, kamikazeLaunched},
-    {"new_player", 0.50, -3.5, false, newPlayer},
-    {"opening", 4.30, -2.0, false, opening},
-    {"game_over", 3.40, -2.5, false, gameOver},
-    {"bgm", 25.60, -8.0, true, backgroundMusic},
+    {0.20, -6.0, false, playerShot},
+    {1.70, -1.5, false, playerExploded},
+    {0.45, -2.5, false, enemyExploded},
+    {0.75, -2.0, false, bonusLife},
+    {2.40, -2.5, false, endOfStage},
+    {0.50, -10.0, false, enemyAttack},
+    {0.80, -9.5, false, kamikazeAttack},
+    {0.60, -10.5, false, kamikazeLaunched},
+    {0.50, -3.5, false, newPlayer},
+    {4.30, -2.0, false, opening},
+    {3.40, -2.5, false, gameOver},
+    {25.60, -8.0, true, backgroundMusic},
 };
 
 }  // namespace soundgen

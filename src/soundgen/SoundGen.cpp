@@ -8,7 +8,7 @@
 
 namespace soundgen {
 
-std::string soundFileName(std::size_t index) { return std::string(kSounds[index].name) + ".wav"; }
+std::string soundFileName(std::size_t index) { return std::string(kSoundNames[index]) + ".wav"; }
 
 std::vector<unsigned char> soundFile(std::size_t index) {
     // Each sound's noise is seeded by its place in the table, counted from 1.

@@ -35,7 +35,6 @@ struct Voice {
 };
 
 struct Sound {
-    const char* name;
     double seconds;  // file length
     double peakDb;   // loudest sample, dBFS
     bool loop;       // true: wrap tails to the start, no end fades (a seamless loop)

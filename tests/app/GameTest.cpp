@@ -61,7 +61,7 @@ std::string fileText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class ExtrasTest : public AppTest {
+class GameTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
@@ -97,7 +97,7 @@ protected:
     std::string dataHome;
 };
 
-TEST_F(ExtrasTest, TitleShowsAKeptHighScoreInTheFreeBand) {
+TEST_F(GameTest, TitleShowsAKeptHighScoreInTheFreeBand) {
     screenList.showTitle(0);
     EXPECT_EQ(screenList.labels.size(), 8u) << "no high score, no caption";
     for (std::uint32_t score : {7u, 12345u, 4294967295u}) {
@@ -108,7 +108,7 @@ TEST_F(ExtrasTest, TitleShowsAKeptHighScoreInTheFreeBand) {
     }
 }
 
-TEST_F(ExtrasTest, AGameOverAboveTheKeptScoreKeepsItAndSaysSo) {
+TEST_F(GameTest, AGameOverAboveTheKeptScoreKeepsItAndSaysSo) {
     endGameWith(1200);
     EXPECT_EQ(fileText(highScoreFile()), "1200\n");
     expectAddedCaptionClear(screenList, 3, "NEW HIGH SCORE", 290);
@@ -124,14 +124,14 @@ TEST_F(ExtrasTest, AGameOverAboveTheKeptScoreKeepsItAndSaysSo) {
     EXPECT_EQ(platform::keptHighScore(), 1201u);
 }
 
-TEST_F(ExtrasTest, AWrappedScoreIsNeverKept) {
+TEST_F(GameTest, AWrappedScoreIsNeverKept) {
     endGameWith(5);
     endGameWith(900, true);
     EXPECT_EQ(fileText(highScoreFile()), "5\n");
     EXPECT_EQ(screenList.labels.size(), 3u);
 }
 
-TEST_F(ExtrasTest, AddingPastTheCountersRangeMarksTheScoreWrapped) {
+TEST_F(GameTest, AddingPastTheCountersRangeMarksTheScoreWrapped) {
     key(kEnter);
     session.addScore(4294967295u);
     EXPECT_FALSE(session.scoreWrapped);
@@ -142,7 +142,7 @@ TEST_F(ExtrasTest, AddingPastTheCountersRangeMarksTheScoreWrapped) {
     EXPECT_FALSE(session.scoreWrapped);
 }
 
-TEST_F(ExtrasTest, AHiddenWindowPausesPlayUntilP) {
+TEST_F(GameTest, AHiddenWindowPausesPlayUntilP) {
     platform::watchWindowHidden(onWindowHidden);
     key(kEnter);
     for (int status : {GLUT_FULLY_RETAINED, GLUT_PARTIALLY_RETAINED}) {
@@ -183,7 +183,7 @@ TEST_F(ExtrasTest, AHiddenWindowPausesPlayUntilP) {
     EXPECT_FALSE(session.paused) << "a window hidden on the report froze the next stage";
 }
 
-TEST_F(ExtrasTest, F11SwitchesFullScreenAndBackToTheFormerPlace) {
+TEST_F(GameTest, F11SwitchesFullScreenAndBackToTheFormerPlace) {
     fakegl::setScreenSize(1920, 1080);
     fakegl::setWindowSize(640, 480);
     fakegl::setWindowPosition(30, 40);
@@ -203,7 +203,7 @@ TEST_F(ExtrasTest, F11SwitchesFullScreenAndBackToTheFormerPlace) {
     EXPECT_TRUE(fakegl::fullScreen()) << "a held F11 switched more than once";
 }
 
-TEST_F(ExtrasTest, PlayInFullScreenIsLaidOutForTheScreen) {
+TEST_F(GameTest, PlayInFullScreenIsLaidOutForTheScreen) {
     fakegl::setScreenSize(1280, 1024);
     game.setFullScreen(true);
     onReshape(1280, 1024);
@@ -215,7 +215,7 @@ TEST_F(ExtrasTest, PlayInFullScreenIsLaidOutForTheScreen) {
 // --- The gamepad's table, as the toolkit's joystick reports it on the desktop.
 
 
-TEST_F(ExtrasTest, PadButtonsTypeTheScreensKeys) {
+TEST_F(GameTest, PadButtonsTypeTheScreensKeys) {
     platform::watchGamepad(onPad);
     EXPECT_GT(fakegl::joystickPollInterval(), 0);
     constexpr unsigned kA = 1u << 0, kB = 1u << 1, kStart = 1u << 7;
@@ -262,7 +262,7 @@ TEST_F(ExtrasTest, PadButtonsTypeTheScreensKeys) {
     }, ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(ExtrasTest, PadStartAndSouthAnswerEnterAtTheStageReport) {
+TEST_F(GameTest, PadStartAndSouthAnswerEnterAtTheStageReport) {
     key(kEnter);
     session.stageReportShown = true;
     const std::uint32_t shots = session.shotsFired;
@@ -272,7 +272,7 @@ TEST_F(ExtrasTest, PadStartAndSouthAnswerEnterAtTheStageReport) {
     EXPECT_FALSE(session.stageReportShown) << "Enter went on to the next stage";
 }
 
-TEST_F(ExtrasTest, StickAndDPadSteerOutsideTheDeadZone) {
+TEST_F(GameTest, StickAndDPadSteerOutsideTheDeadZone) {
     struct Case {
         const char* what;
         PadState pad;
