@@ -131,26 +131,36 @@ TEST_F(HighScoreFileTest, AFileThatIsNotOneScoreCountsAsNoneSaysSoOnceAndGivesWa
 // through; a lock name that is a dangling link is not followed to create a file elsewhere.
 TEST_F(HighScoreFileTest, AnythingButARegularFileIsABadFileAndNothingWaitsOnIt) {
     const std::string elsewhere = scratch.path + "/elsewhere";
-    const std::pair<const char*, std::function<void()>> cases[] = {
+    const std::string lock = file + ".lock";
+    // Makes the folder afresh with `place` in it, then runs `uses` on a store there in a
+    // child; true when the child finished in time and its checks held.
+    const auto afresh = [&](const std::function<void()>& place, const std::function<void()>& uses) {
+        std::system(("rm -rf '" + scratch.path + "'/*").c_str());
+        ::mkdir((scratch.path + "/data").c_str(), 0700);
+        ::mkdir(folder.c_str(), 0700);
+        place();
+        return inChildInTime(uses);
+    };
+    // The store's one stderr line for everything `act` does, and that it names `why`.
+    const auto saysOnce = [](const std::function<void()>& act, const char* why) {
+        ::testing::internal::CaptureStderr();
+        act();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lines(said), 1u) << said;
+        EXPECT_NE(said.find(why), std::string::npos) << said;
+    };
+
+    const std::pair<const char*, std::function<void()>> files[] = {
         {"a FIFO", [&] { ::mkfifo(file.c_str(), 0600); }},
         {"a link to a FIFO", [&] { ::mkfifo(elsewhere.c_str(), 0600), ::symlink(elsewhere.c_str(), file.c_str()); }},
         {"a link to a device", [&] { ::symlink("/dev/zero", file.c_str()); }},
         {"a link to a score", [&] { write(elsewhere, "500\n"), ::symlink(elsewhere.c_str(), file.c_str()); }},
     };
-    for (const auto& [what, make] : cases) {
+    for (const auto& [what, place] : files) {
         SCOPED_TRACE(what);
-        std::system(("rm -rf '" + scratch.path + "'/*").c_str());
-        ::mkdir((scratch.path + "/data").c_str(), 0700);
-        ::mkdir(folder.c_str(), 0700);
-        make();
-        const bool finished = inChildInTime([&] {
+        const bool finished = afresh(place, [&] {
             HighScoreFile store(folder);
-            ::testing::internal::CaptureStderr();
-            EXPECT_EQ(store.read(), 0u);
-            EXPECT_FALSE(store.keep(0));
-            const std::string said = ::testing::internal::GetCapturedStderr();
-            EXPECT_EQ(lines(said), 1u) << said;
-            EXPECT_NE(said.find("not a regular file"), std::string::npos) << said;
+            saysOnce([&] { EXPECT_EQ(store.read(), 0u); EXPECT_FALSE(store.keep(0)); }, "not a regular file");
             EXPECT_TRUE(store.keep(7));
         });
         EXPECT_TRUE(finished) << "waited on it, or its checks failed";
@@ -164,23 +174,14 @@ TEST_F(HighScoreFileTest, AnythingButARegularFileIsABadFileAndNothingWaitsOnIt) 
 
     // The lock: a dangling link, or a FIFO, costs one line and creates nothing elsewhere.
     const std::pair<const char*, std::function<void()>> locks[] = {
-        {"a dangling link", [&] { ::symlink(elsewhere.c_str(), (file + ".lock").c_str()); }},
-        {"a FIFO", [&] { ::mkfifo((file + ".lock").c_str(), 0600); }},
+        {"a dangling lock link", [&] { ::symlink(elsewhere.c_str(), lock.c_str()); }},
+        {"a FIFO for the lock", [&] { ::mkfifo(lock.c_str(), 0600); }},
     };
-    for (const auto& [what, make] : locks) {
+    for (const auto& [what, place] : locks) {
         SCOPED_TRACE(what);
-        std::system(("rm -rf '" + scratch.path + "'/*").c_str());
-        ::mkdir((scratch.path + "/data").c_str(), 0700);
-        ::mkdir(folder.c_str(), 0700);
-        make();
-        const bool finished = inChildInTime([&] {
+        const bool finished = afresh(place, [&] {
             HighScoreFile store(folder);
-            ::testing::internal::CaptureStderr();
-            EXPECT_FALSE(store.keep(100));
-            EXPECT_FALSE(store.keep(200));
-            const std::string said = ::testing::internal::GetCapturedStderr();
-            EXPECT_EQ(lines(said), 1u) << said;
-            EXPECT_NE(said.find("cannot lock"), std::string::npos) << said;
+            saysOnce([&] { EXPECT_FALSE(store.keep(100)); EXPECT_FALSE(store.keep(200)); }, "cannot lock");
         });
         EXPECT_TRUE(finished) << "waited on it, or its checks failed";
         EXPECT_FALSE(contents(elsewhere)) << "the lock's dangling link was followed";
