@@ -30,8 +30,9 @@ bool keepHighScore(std::uint32_t score);
 // it from the toolkit's window-status callback).
 void watchWindowHidden(void (*hidden)());
 
-// Calls `read` with each reading of a connected gamepad, in the standard layout (the
-// desktop polls the toolkit's joystick).
+// Calls `read` with each reading of the gamepad, in the standard layout: one reading a
+// poll, every pad connected merged into it, a resting pad when none is (the desktop
+// polls the toolkit's joystick). Called once.
 void watchGamepad(void (*read)(const PadState&));
 
 // Full screen on, or off again with the window back at its former size and place.

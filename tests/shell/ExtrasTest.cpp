@@ -214,7 +214,6 @@ TEST_F(ExtrasTest, PlayInFullScreenIsLaidOutForTheScreen) {
 
 TEST_F(ExtrasTest, PadButtonsTypeTheScreensKeys) {
     platform::watchGamepad(onPad);
-    EXPECT_GT(fakegl::joystickPollInterval(), 0);
     constexpr unsigned kA = 1u << 0, kB = 1u << 1, kStart = 1u << 7;
 
     // Title: B does nothing, A is Enter.
@@ -243,6 +242,41 @@ TEST_F(ExtrasTest, PadButtonsTypeTheScreensKeys) {
     screenState = ScreenState::GameOver;
     fakegl::joystick(0, 0, 0, 0);
     EXPECT_EXIT(fakegl::joystick(kB, 0, 0, 0), ::testing::ExitedWithCode(0), "");
+}
+
+// Each poll hears every connected device once, with no device number: a second pad (or
+// the virtual one a game launcher adds) must not undo the first, and an unplugged pad,
+// no longer heard, lets go of what it held.
+TEST_F(ExtrasTest, PadsOfOnePollPlayAsOneAndAnUnpluggedPadLetsGo) {
+    platform::watchGamepad(onPad);
+    constexpr unsigned kStart = 1u << 7;
+    const fakegl::JoystickReading resting{}, left{0, -900, 0, 0};
+    onKeyboard(kEnter, 0, 0);
+    fakegl::setJoysticks({left, resting});
+    for (int poll = 0; poll < 4; ++poll) {
+        fakegl::poll();
+        EXPECT_EQ(session.arrowKeys, KeyLeft) << "poll " << poll << ": the resting pad let go of the stick";
+    }
+    fakegl::setJoysticks({{0, -600, 0, 0}, {0, 800, 500, 0}});
+    fakegl::poll();
+    EXPECT_EQ(session.arrowKeys, KeyRight) << "the stick furthest from centre steers";
+    fakegl::setJoysticks({resting, {kStart, 0, 0, 0}});
+    for (int poll = 0; poll < 4; ++poll) {
+        fakegl::poll();
+        EXPECT_TRUE(session.paused) << "poll " << poll << ": Start held on one pad paused more than once";
+    }
+    fakegl::setJoysticks({resting, resting});
+    fakegl::poll();
+    fakegl::setJoysticks({{kStart, 0, 0, 0}, {kStart, 0, 0, 0}});
+    fakegl::poll();
+    EXPECT_FALSE(session.paused) << "Start on both pads at once is one press";
+
+    fakegl::setJoysticks({left});
+    fakegl::poll();
+    EXPECT_EQ(session.arrowKeys, KeyLeft);
+    fakegl::setJoysticks({});
+    fakegl::poll();
+    EXPECT_EQ(session.arrowKeys, 0) << "an unplugged pad still steers";
 }
 
 TEST_F(ExtrasTest, PadStartAndSouthAnswerEnterAtTheStageReport) {
