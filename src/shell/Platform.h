@@ -37,5 +37,7 @@ void watchGamepad(void (*read)(const PadState&));
 
 // Full screen on, or off again with the window back at its former size and place.
 void setFullScreen(bool on);
+// Whether the window (the page) is full screen now, as the toolkit (the browser) says.
+bool isFullScreen();
 
 }  // namespace platform

@@ -104,6 +104,8 @@ void watchGamepad(void (*read)(const PadState&)) {
     glutTimerFunc(kJoystickPollMs, pollGamepad, 0);
 }
 
+bool isFullScreen() { return glutGet(GLUT_FULL_SCREEN) != 0; }
+
 void setFullScreen(bool on) {
     if (on) {
         windowed = {glutGet(GLUT_WINDOW_X), glutGet(GLUT_WINDOW_Y), glutGet(GLUT_WINDOW_WIDTH),

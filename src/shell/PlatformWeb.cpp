@@ -57,6 +57,10 @@ EM_JS(void, requestPageFullScreen, (int on), {
     }
 });
 
+EM_JS(int, pageIsFullScreen, (), {
+    return document.fullscreenElement ? 1 : 0;
+});
+
 bool soundsMade = false;
 void (*hiddenListener)() = nullptr;                // not owned: the shell's callback
 void (*padListener)(const PadState&) = nullptr;    // not owned: the shell's callback
@@ -153,5 +157,7 @@ void watchWindowHidden(void (*hidden)()) { hiddenListener = hidden; }
 void watchGamepad(void (*read)(const PadState&)) { padListener = read; }
 
 void setFullScreen(bool on) { requestPageFullScreen(on ? 1 : 0); }
+
+bool isFullScreen() { return pageIsFullScreen() != 0; }
 
 }  // namespace platform

@@ -26,8 +26,12 @@ void startGame() {
     session.newGame();
 }
 
-bool fullScreen = false;
-bool f11Held = false;  // the toolkit repeats a held key: one switch per press
+// The toolkit repeats a held key, in the page as key-downs alone and on the desktop as a
+// key-up and a key-down delivered together. So an F11 key-up counts only once a frame has
+// come after it (onIdle): a repeat's pair never reads as a new press, and a held F11
+// switches once. The game's own keys repeat as the toolkit delivers them.
+bool f11Held = false;
+bool f11Released = false;
 
 void quit() {
     clearScreenList();
@@ -65,7 +69,10 @@ void onReshape(int width, int height) {
     glMatrixMode(GL_MODELVIEW);
 }
 
-void onIdle() { glutPostRedisplay(); }
+void onIdle() {
+    if (f11Released) f11Held = f11Released = false;
+    glutPostRedisplay();
+}
 
 void onKeyboard(unsigned char key, int, int) {
     if (key == 'q') {
@@ -87,13 +94,16 @@ void onKeyboard(unsigned char key, int, int) {
 }
 
 void onSpecialDown(int key, int, int) {
-    if (key == GLUT_KEY_F11 && !f11Held) setFullScreen(!fullScreen);
-    if (key == GLUT_KEY_F11) f11Held = true;
+    if (key == GLUT_KEY_F11) {
+        if (!f11Held) setFullScreen(!platform::isFullScreen());
+        f11Held = true;
+        f11Released = false;
+    }
     session.setArrowKey(key, false);
 }
 
 void onSpecialUp(int key, int, int) {
-    if (key == GLUT_KEY_F11) f11Held = false;
+    if (key == GLUT_KEY_F11) f11Released = true;
     session.setArrowKey(key, true);
 }
 
@@ -103,8 +113,8 @@ void onWindowHidden() {
     if (screenState == ScreenState::Playing && !session.stageReportShown) session.paused = true;
 }
 
+// The platform's own answer, asked each time: the player may have left full screen
+// another way (the browser's Esc, the window manager), or the browser refused it.
 void setFullScreen(bool on) {
-    if (on == fullScreen) return;
-    fullScreen = on;
-    platform::setFullScreen(on);
+    if (on != platform::isFullScreen()) platform::setFullScreen(on);
 }

@@ -189,6 +189,7 @@ TEST_F(ExtrasTest, F11SwitchesFullScreenAndBackToTheFormerPlace) {
     EXPECT_TRUE(fakegl::fullScreen());
     EXPECT_EQ(glutGet(GLUT_WINDOW_WIDTH), 1920);
     EXPECT_EQ(session.arrowKeys, 0);
+    onIdle();  // a frame between two presses
     onSpecialDown(GLUT_KEY_F11, 0, 0);
     EXPECT_FALSE(fakegl::fullScreen());
     EXPECT_EQ(glutGet(GLUT_WINDOW_WIDTH), 640);
@@ -196,8 +197,41 @@ TEST_F(ExtrasTest, F11SwitchesFullScreenAndBackToTheFormerPlace) {
     EXPECT_EQ(fakegl::windowX(), 30);
     EXPECT_EQ(fakegl::windowY(), 40);
     onSpecialUp(GLUT_KEY_F11, 0, 0);
-    for (int i = 0; i < 3; ++i) onSpecialDown(GLUT_KEY_F11, 0, 0);  // held: the toolkit repeats it
-    EXPECT_TRUE(fakegl::fullScreen()) << "a held F11 switched more than once";
+    onIdle();
+}
+
+// A held F11 switches once, whichever way the toolkit repeats it: key-downs alone (the
+// page), or a key-up and a key-down together with no frame between (freeglut on X).
+TEST_F(ExtrasTest, AHeldF11SwitchesOnce) {
+    for (bool upsToo : {false, true}) {
+        SCOPED_TRACE(upsToo ? "repeated as up and down" : "repeated as downs");
+        onSpecialDown(GLUT_KEY_F11, 0, 0);
+        const bool on = fakegl::fullScreen();
+        for (int repeat = 0; repeat < 5; ++repeat) {
+            if (upsToo) onSpecialUp(GLUT_KEY_F11, 0, 0);
+            onSpecialDown(GLUT_KEY_F11, 0, 0);
+            onIdle();
+        }
+        EXPECT_EQ(fakegl::fullScreen(), on) << "a held F11 switched more than once";
+        onSpecialUp(GLUT_KEY_F11, 0, 0);
+        onIdle();
+        onSpecialDown(GLUT_KEY_F11, 0, 0);
+        EXPECT_NE(fakegl::fullScreen(), on) << "the next press did not switch";
+        onSpecialUp(GLUT_KEY_F11, 0, 0);
+        onIdle();
+    }
+}
+
+// Full screen left another way (the window manager, the browser's Esc): the next F11
+// asks for it again, as the toolkit now says it is off.
+TEST_F(ExtrasTest, F11FollowsTheWindowsRealState) {
+    setFullScreen(true);
+    glutLeaveFullScreen();
+    glutReshapeWindow(800, 600);
+    onSpecialDown(GLUT_KEY_F11, 0, 0);
+    onSpecialUp(GLUT_KEY_F11, 0, 0);
+    onIdle();
+    EXPECT_TRUE(fakegl::fullScreen()) << "F11 did nothing after full screen was left another way";
 }
 
 TEST_F(ExtrasTest, PlayInFullScreenIsLaidOutForTheScreen) {
