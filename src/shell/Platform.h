@@ -7,8 +7,16 @@
 #include "shell/Gamepad.h"
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
+
+// The toolkit's -geometry value with a whole size, for glutInit: freeglut sizes the window
+// by a width and height it never read when the value gives no whole WxH (an X error ends
+// the game), so what is missing comes from `width` x `height`, the place kept as given.
+// A value the X parser refuses costs one stderr line and gives the default size alone.
+// The page has no toolkit options and returns the value as it is.
+std::string wholeGeometry(const char* geometry, int width, int height);
 
 // Makes the twelve sound files readable under "Sounds/" before the bank loads them.
 // The desktop's were written at build time and lie beside the game: nothing to do.

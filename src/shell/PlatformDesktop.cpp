@@ -5,10 +5,12 @@
 #include "shell/HighScoreFile.h"
 
 #include <GL/freeglut.h>
+#include <X11/Xutil.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace platform {
 namespace {
@@ -78,6 +80,24 @@ struct WindowPlace {
 WindowPlace windowed;
 
 }  // namespace
+
+std::string wholeGeometry(const char* geometry, int width, int height) {
+    int x = 0, y = 0;
+    unsigned parsedWidth = 0, parsedHeight = 0;
+    const int parts = XParseGeometry(geometry, &x, &y, &parsedWidth, &parsedHeight);
+    if (parts == NoValue) {
+        std::fprintf(stderr, "zolga-virade: -geometry '%s' is not WxH+X+Y: the window keeps its own size and place\n",
+                     geometry);
+        return std::to_string(width) + "x" + std::to_string(height);
+    }
+    std::string whole = std::to_string((parts & WidthValue) ? parsedWidth : static_cast<unsigned>(width)) + "x" +
+                        std::to_string((parts & HeightValue) ? parsedHeight : static_cast<unsigned>(height));
+    // The place as written: its signs say which edges it counts from.
+    const std::string given = geometry;
+    const std::size_t place = given.find_first_of("+-");
+    if (place != std::string::npos) whole += given.substr(place);
+    return whole;
+}
 
 void prepareSounds() {}
 

@@ -131,6 +131,8 @@ EMSCRIPTEN_KEEPALIVE int zv_screen() {
 
 namespace platform {
 
+std::string wholeGeometry(const char* geometry, int, int) { return geometry; }
+
 void prepareSounds() { zv_make_sounds(); }
 
 // A page cannot close itself: the game stops and the page shows its ending line.

@@ -1,5 +1,5 @@
 """The command line: --help and --version answer without a window, an unknown option is
-refused, -geometry sizes the window, --fullscreen fills the screen and F11 brings the
+refused, -geometry sizes and places the window (a missing size is the default's), --fullscreen fills the screen and F11 brings the
 800 x 600 window back; F11 held switches once."""
 
 import os
@@ -78,6 +78,19 @@ def test(binary):
         check((x, y) == (10, 20), "-geometry 400x300+10+20 placed the window at (%d, %d)" % (x, y))
         game.key("q")
         game.expect_clean_exit("q on the title screen")
+
+    # A place without a size, or half a size: the 800 x 600 window (or the part given) at
+    # the place asked for; -0-0 counts from the screen's right and bottom edges.
+    screen = tuple(int(v) for v in harness.SCREEN.split("x")[:2])
+    for geometry, place, size in (("+100+50", (100, 50), (800, 600)),
+                                  ("-0-0", (screen[0] - 800, screen[1] - 600), (800, 600)),
+                                  ("1024x", None, (800, 600))):
+        with harness.Game(binary, time_limit=40, args=["-geometry", geometry]) as game:
+            x, y, width, height = game._window_geometry()
+            check((width, height) == size, "-geometry %s opened a %d x %d window" % (geometry, width, height))
+            check(place is None or (x, y) == place, "-geometry %s placed the window at (%d, %d)" % (geometry, x, y))
+            game.key("q")
+            game.expect_clean_exit("q on the title screen")
 
     with harness.Game(binary, time_limit=40, args=["--fullscreen"]) as game:
         # The toolkit goes full screen once its main loop runs: the window may show first.
