@@ -168,6 +168,11 @@ def main():
         check_readme_pictures(prefix)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
+    return report()
+
+
+def report():
+    """Prints each problem found (or PASS); the exit code for them."""
     for problem in problems:
         print("FAIL: %s" % problem, file=sys.stderr)
     if problems:

@@ -13,15 +13,10 @@ import subprocess
 import sys
 import tempfile
 
-SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
+from test_installed_files import SOURCE_DIR, check, report  # noqa: E402
+
 LIST = "share/games/zolga-virade/make-install.list"
-
-problems = []
-
-
-def check(condition, message):
-    if not condition:
-        problems.append(message)
 
 
 def make_file(path, text="kept\n"):
@@ -79,12 +74,7 @@ def main():
               "uninstall left %s" % left)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
-    for problem in problems:
-        print("FAIL: %s" % problem, file=sys.stderr)
-    if problems:
-        return 1
-    print("PASS")
-    return 0
+    return report()
 
 
 if __name__ == "__main__":
