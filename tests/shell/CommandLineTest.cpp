@@ -81,6 +81,12 @@ TEST(CommandLineTest, UsageNamesEveryOptionAndVersionIsTheBuilds) {
     EXPECT_EQ(std::string(versionText()), "zolga-virade " ZV_VERSION_EXPECTED "\n");
 }
 
+// The fallback folder's rule, as the README and the man page give it.
+TEST(CommandLineTest, HelpGivesTheDataFoldersWholeRule) {
+    EXPECT_NE(std::string(usageText()).find("when XDG_DATA_HOME is unset or not\nan absolute path"), std::string::npos)
+        << usageText();
+}
+
 // freeglut sizes the window by a width and height it never read when -geometry has no
 // whole WxH: the default size fills in what is missing, and the place stays as written.
 TEST(WholeGeometryTest, TheMissingPartOfTheSizeComesFromTheDefault) {
