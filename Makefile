@@ -30,7 +30,7 @@ endif
 # tests add their tools, emscripten and the browser; the package adds its tools. `make deps`
 # alone installs everything.
 BUILD_PACKAGES := build-essential cmake pkg-config \
-            freeglut3-dev libglu1-mesa-dev libopenal-dev libalut-dev \
+            freeglut3-dev libglu1-mesa-dev libx11-dev libopenal-dev libalut-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
             librsvg2-bin
 TEST_PACKAGES := xvfb xauth xdotool x11-apps x11-utils imagemagick python3 python3-pil python3-numpy \

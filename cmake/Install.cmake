@@ -26,6 +26,8 @@ set(ZV_RELEASE_DATE "${CMAKE_MATCH_3}-${ZV_MONTH}-${ZV_DAY}")
 configure_file(data/zolga-virade.sh.in ${CMAKE_BINARY_DIR}/install/zolga-virade @ONLY)
 configure_file(data/metainfo.xml.in ${CMAKE_BINARY_DIR}/install/${ZV_APP_ID}.metainfo.xml @ONLY)
 
+# First, before anything is written: a prefix the desktop entry cannot name is refused.
+install(SCRIPT data/install-prefix.cmake)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/install/zolga-virade DESTINATION games)
 install(TARGETS zolga-virade RUNTIME DESTINATION ${ZV_BINARY_DIR_REL})
 install(FILES ${SOUND_FILES} DESTINATION ${ZV_DATA_DIR_REL}/Sounds)

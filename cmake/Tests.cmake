@@ -84,6 +84,9 @@ if(BUILD_TESTING)
       COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tools/check-includes.py ${PROJECT_SOURCE_DIR}/src)
   endif()
 
+  # make uninstall stays inside the prefix whatever its list says (no build or display needed).
+  add_test(NAME install_uninstall COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/install/test_uninstall.py)
+
   # debian/changelog carries the version set at the top of this file.
   add_test(NAME install_version
     COMMAND ${CMAKE_COMMAND} -DVERSION=${PROJECT_VERSION} -DCHANGELOG=${PROJECT_SOURCE_DIR}/debian/changelog

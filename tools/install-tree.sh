@@ -12,7 +12,10 @@
 # under the prefix. Uninstall reads only that list, so it needs no build folder (it works
 # after `make clean`, or from the other build flavour): it removes those files, then
 # those folders once they are empty, and never the prefix itself or a folder that still
-# holds anything. The list is kept across installs into the same prefix.
+# holds anything. The list is kept across installs into the same prefix. Uninstall removes
+# nothing outside the prefix, whatever the list says: a line with an absolute path, a
+# "..", or a folder on its way that is a symbolic link is skipped with a warning, as is a
+# line whose file cannot be removed.
 set -eu
 
 MANIFEST=share/games/zolga-virade/make-install.list
@@ -31,6 +34,23 @@ absolute() {
     while [ "$path" != / ] && [ "${path%/}" != "$path" ]; do path=${path%/}; done
     printf '%s\n' "$path"
 }
+
+# True when the list's path $1 stays inside the prefix: relative, without "." or "..",
+# and no folder on its way below the prefix a symbolic link (it could lead out).
+inside() {
+    case /$1/ in
+    // | //* | */./* | */../*) return 1 ;;
+    esac
+    parent=$root
+    rest=$1
+    while [ "${rest#*/}" != "$rest" ]; do
+        parent=$parent/${rest%%/*}
+        rest=${rest#*/}
+        [ ! -L "$parent" ] || return 1
+    done
+}
+
+warn() { echo "-- Warning: $*" >&2; }
 
 action=${1:-}
 case $action in
@@ -70,15 +90,21 @@ uninstall)
     # The list is read whole first: it is one of the files it names.
     lines=$(cat -- "$list")
     printf '%s\n' "$lines" | sed -n 's/^f //p' | while IFS= read -r file; do
-        if [ -e "$root/$file" ] || [ -L "$root/$file" ]; then
+        if ! inside "$file"; then
+            warn "skipped, not inside $root: $file"
+        elif [ -e "$root/$file" ] || [ -L "$root/$file" ]; then
             echo "-- Removing: $root/$file"
-            rm -f -- "$root/$file"
+            rm -f -- "$root/$file" 2>/dev/null || warn "cannot remove $root/$file: skipped"
         fi
     done
     # Deepest first, so a folder is empty of its own subfolders before it is tried.
     printf '%s\n' "$lines" | sed -n 's/^d //p' | awk '{ print gsub("/", "/") "\t" $0 }' | sort -rn | cut -f2- |
         while IFS= read -r dir; do
-            rmdir -- "$root/$dir" 2>/dev/null && echo "-- Removing empty folder: $root/$dir" || true
+            if ! inside "$dir/"; then
+                warn "skipped, not inside $root: $dir"
+            else
+                rmdir -- "$root/$dir" 2>/dev/null && echo "-- Removing empty folder: $root/$dir" || true
+            fi
         done
     ;;
 esac

@@ -89,7 +89,8 @@ const char* usageText() {
            "(A, cross), pauses with Start and answers 'n' with its east button (B, circle).\n"
            "\n"
            "The high score is kept in $XDG_DATA_HOME/zolga-virade/high-score\n"
-           "(~/.local/share/zolga-virade/high-score when XDG_DATA_HOME is unset).\n";
+           "(~/.local/share/zolga-virade/high-score when XDG_DATA_HOME is unset or not\n"
+           "an absolute path).\n";
 }
 
 const char* versionText() { return "zolga-virade " ZV_VERSION "\n"; }

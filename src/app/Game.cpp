@@ -38,6 +38,8 @@ void Game::update(const FrameInput& input) {
     // before it left.
     for (std::size_t i = 0; i < pending.size(); ++i) apply(pending[i], frame);
     pending.clear();
+    // An F11 key-up counts once a frame has followed it: see pressSpecial.
+    if (f11Released) f11Held = f11Released = false;
 
     switch (screen) {
         case ScreenState::Title:
@@ -98,9 +100,18 @@ void Game::pressKey(unsigned char key, const Frame& frame) {
 }
 
 void Game::pressSpecial(int key, KeyAction action) {
+    // The toolkit repeats a held key, in the page as key-downs alone and on the desktop as a
+    // key-up and a key-down delivered together, before any frame. So an F11 key-up counts
+    // only once a frame has come after it (update): a repeat's pair never reads as a new
+    // press, and a held F11 switches once. The game's own keys repeat as they come.
     if (key == keys::F11) {
-        if (action == KeyAction::Press && !f11Held) setFullScreen(!fullScreen);
-        f11Held = action == KeyAction::Press;
+        if (action == KeyAction::Press) {
+            if (!f11Held) setFullScreen(!platform::isFullScreen());
+            f11Held = true;
+            f11Released = false;
+        } else {
+            f11Released = f11Held;
+        }
     }
     session.setArrowKey(key, action);
 }
@@ -137,10 +148,10 @@ void Game::openTitle(std::uint32_t highScore) {
     sound.play(SoundId::Opening, Playback::Once);
 }
 
+// The platform's own answer, asked each time: the player may have left full screen
+// another way (the browser's Esc, the window manager), or the browser refused it.
 void Game::setFullScreen(bool on) {
-    if (on == fullScreen) return;
-    fullScreen = on;
-    platform::setFullScreen(on);
+    if (on != platform::isFullScreen()) platform::setFullScreen(on);
 }
 
 void Game::stop() {

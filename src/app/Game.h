@@ -58,8 +58,8 @@ public:
     Random random;
     SoundSink& sound;
     PadState lastPad;  // the previous reading, which the next is compared with
-    bool fullScreen = false;
-    bool f11Held = false;  // the toolkit repeats a held key: one switch per press
+    bool f11Held = false;      // one full-screen switch per press of F11
+    bool f11Released = false;  // F11 came up since the last frame
 
 private:
     struct Input {

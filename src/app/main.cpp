@@ -8,7 +8,10 @@
 #include <GL/glut.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     CommandLine options = parseCommandLine(argc, argv);
@@ -25,6 +28,14 @@ int main(int argc, char** argv) {
         case CommandLine::Action::Play:
             break;
     }
+    constexpr int kWidth = 800, kHeight = 600;
+    std::vector<std::string> geometries;  // the whole values, alive through glutInit
+    geometries.reserve(options.toolkitArgs.size());
+    for (std::size_t i = 1; i + 1 < options.toolkitArgs.size(); ++i) {
+        if (std::strcmp(options.toolkitArgs[i], "-geometry") != 0) continue;
+        geometries.push_back(platform::wholeGeometry(options.toolkitArgs[i + 1], kWidth, kHeight));
+        options.toolkitArgs[++i] = geometries.back().data();
+    }
     int toolkitArgc = static_cast<int>(options.toolkitArgs.size());
     options.toolkitArgs.push_back(nullptr);
     char** toolkitArgv = options.toolkitArgs.data();
@@ -35,7 +46,7 @@ int main(int argc, char** argv) {
     attachGame(game);
 
     // The size comes first so that the toolkit's -geometry overrides it.
-    glutInitWindowSize(800, 600);
+    glutInitWindowSize(kWidth, kHeight);
     glutInit(&toolkitArgc, toolkitArgv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow("Zolga Virade");

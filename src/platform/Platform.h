@@ -7,8 +7,16 @@
 #include "platform/Pad.h"
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
+
+// The toolkit's -geometry value with a whole size, for glutInit: freeglut sizes the window
+// by a width and height it never read when the value gives no whole WxH (an X error ends
+// the game), so what is missing comes from `width` x `height`, the place kept as given.
+// A value the X parser refuses costs one stderr line and gives the default size alone.
+// The page has no toolkit options and returns the value as it is.
+std::string wholeGeometry(const char* geometry, int width, int height);
 
 // Makes the twelve sound files readable under "Sounds/" before the bank loads them.
 // The desktop's were written at build time and lie beside the game: nothing to do.
@@ -30,11 +38,14 @@ bool keepHighScore(std::uint32_t score);
 // it from the toolkit's window-status callback).
 void watchWindowHidden(void (*hidden)());
 
-// Calls `read` with each reading of a connected gamepad, in the standard layout (the
-// desktop polls the toolkit's joystick).
+// Calls `read` with each reading of the gamepad, in the standard layout: one reading a
+// poll, every pad connected merged into it, a resting pad when none is (the desktop
+// polls the toolkit's joystick). Called once.
 void watchGamepad(void (*read)(const PadState&));
 
 // Full screen on, or off again with the window back at its former size and place.
 void setFullScreen(bool on);
+// Whether the window (the page) is full screen now, as the toolkit (the browser) says.
+bool isFullScreen();
 
 }  // namespace platform

@@ -39,10 +39,30 @@ bool writeAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
+// Opens without following a link at the last step and without waiting on a FIFO or a
+// device, and keeps the descriptor only when it is a regular file: anything else at the
+// name (a FIFO, a terminal, a link) is not ours to read, write or lock.
+int openRegular(const std::string& path, int flags, mode_t mode = 0) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, mode);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+// What an open by openRegular failed for, in the player's words.
+std::string whyNotOpened(int error) {
+    return error == ELOOP || error == EINVAL ? "not a regular file" : std::strerror(error);
+}
+
 // Holds an exclusive lock on the lock file while it lives.
 class Lock {
 public:
-    explicit Lock(const std::string& path) : fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    explicit Lock(const std::string& path) : fd(openRegular(path, O_RDWR | O_CREAT, 0644)) {
         while (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
             if (errno == EINTR) continue;
             ::close(fd);
@@ -82,10 +102,11 @@ HighScoreFile::HighScoreFile(std::string folder)
 
 HighScoreFile::Read HighScoreFile::load(std::uint32_t& score, std::string& why) const {
     score = 0;
-    const int fd = ::open(filePath.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openRegular(filePath, O_RDONLY);
     if (fd < 0) {
-        why = std::strerror(errno);
-        return errno == ENOENT ? Read::Missing : Read::Bad;
+        const int error = errno;
+        why = whyNotOpened(error);
+        return error == ENOENT ? Read::Missing : Read::Bad;
     }
     char text[kLongestFile + 1];
     std::size_t size = 0;
@@ -158,7 +179,7 @@ bool HighScoreFile::keep(std::uint32_t score) {
     }
     Lock lock(lockPath);
     if (!lock.held()) {
-        complain(saidCannotWrite, "cannot keep the high score: cannot lock " + lockPath + " (" + std::strerror(errno) + ")");
+        complain(saidCannotWrite, "cannot keep the high score: cannot lock " + lockPath + " (" + whyNotOpened(errno) + ")");
         return false;
     }
     step(Step::Locked);

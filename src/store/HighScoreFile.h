@@ -14,12 +14,14 @@ public:
     // The store in `folder` (created, with its parents, on the first write).
     explicit HighScoreFile(std::string folder);
 
-    // The kept score, 0 when none. A file that is missing or not one number in the
-    // counter's range counts as none and says so once, in one line on stderr.
+    // The kept score, 0 when none. A file that is missing, not a regular file (a FIFO, a
+    // link, a device) or not one number in the counter's range counts as none and says so
+    // once, in one line on stderr; nothing at the name is ever waited on.
     std::uint32_t read();
 
     // Keeps `score` when it beats the kept one (read again under the lock); true when
-    // it was written. A folder that cannot be created or written costs one stderr line.
+    // it was written. A folder that cannot be created or written, or a lock file that is
+    // not a regular file, costs one stderr line.
     bool keep(std::uint32_t score);
 
     const std::string& path() const { return filePath; }

@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "platform/Platform.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,35 @@ TEST(CommandLineTest, UsageNamesEveryOptionAndVersionIsTheBuilds) {
                                "-geometry", "-iconic", "-sync", "F11"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(std::string(versionText()), "zolga-virade " ZV_VERSION_EXPECTED "\n");
+}
+
+// The fallback folder's rule, as the README and the man page give it.
+TEST(CommandLineTest, HelpGivesTheDataFoldersWholeRule) {
+    EXPECT_NE(std::string(usageText()).find("when XDG_DATA_HOME is unset or not\nan absolute path"), std::string::npos)
+        << usageText();
+}
+
+// freeglut sizes the window by a width and height it never read when -geometry has no
+// whole WxH: the default size fills in what is missing, and the place stays as written.
+TEST(WholeGeometryTest, TheMissingPartOfTheSizeComesFromTheDefault) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"400x300+10+20", "400x300+10+20"},
+        {"+100+50", "800x600+100+50"},
+        {"-0-0", "800x600-0-0"},
+        {"=+5-7", "800x600+5-7"},
+        {"1024", "1024x600"},
+        {"x480+1+2", "800x480+1+2"},
+        {"640x480", "640x480"},
+        {"+100", "800x600+100"},  // a place needs both: the toolkit ignores it, as before
+    };
+    for (const auto& [given, whole] : cases) EXPECT_EQ(platform::wholeGeometry(given, 800, 600), whole) << given;
+    for (const char* refused : {"1024x", "big", "x"}) {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(platform::wholeGeometry(refused, 800, 600), "800x600") << refused;
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, "zolga-virade: -geometry '" + std::string(refused) +
+                            "' is not WxH+X+Y: the window keeps its own size and place\n");
+    }
 }
 
 }  // namespace

@@ -199,8 +199,36 @@ TEST_F(GameTest, F11SwitchesFullScreenAndBackToTheFormerPlace) {
     EXPECT_EQ(fakegl::windowX(), 30);
     EXPECT_EQ(fakegl::windowY(), 40);
     special(GLUT_KEY_F11, KeyAction::Release);
-    for (int i = 0; i < 3; ++i) special(GLUT_KEY_F11, KeyAction::Press);  // held: the toolkit repeats it
-    EXPECT_TRUE(fakegl::fullScreen()) << "a held F11 switched more than once";
+}
+
+// A held F11 switches once, whichever way the toolkit repeats it: key-downs alone (the
+// page), or a key-up and a key-down together with no frame between (freeglut on X).
+TEST_F(GameTest, AHeldF11SwitchesOnce) {
+    for (bool upsToo : {false, true}) {
+        SCOPED_TRACE(upsToo ? "repeated as up and down" : "repeated as downs");
+        special(GLUT_KEY_F11, KeyAction::Press);
+        const bool on = fakegl::fullScreen();
+        for (int repeat = 0; repeat < 5; ++repeat) {
+            if (upsToo) onSpecialUp(GLUT_KEY_F11, 0, 0);
+            special(GLUT_KEY_F11, KeyAction::Press);
+        }
+        EXPECT_EQ(fakegl::fullScreen(), on) << "a held F11 switched more than once";
+        special(GLUT_KEY_F11, KeyAction::Release);
+        special(GLUT_KEY_F11, KeyAction::Press);
+        EXPECT_NE(fakegl::fullScreen(), on) << "the next press did not switch";
+        special(GLUT_KEY_F11, KeyAction::Release);
+    }
+}
+
+// Full screen left another way (the window manager, the browser's Esc): the next F11
+// asks for it again, as the toolkit now says it is off.
+TEST_F(GameTest, F11FollowsTheWindowsRealState) {
+    game.setFullScreen(true);
+    glutLeaveFullScreen();
+    glutReshapeWindow(800, 600);
+    special(GLUT_KEY_F11, KeyAction::Press);
+    special(GLUT_KEY_F11, KeyAction::Release);
+    EXPECT_TRUE(fakegl::fullScreen()) << "F11 did nothing after full screen was left another way";
 }
 
 TEST_F(GameTest, PlayInFullScreenIsLaidOutForTheScreen) {
@@ -217,7 +245,6 @@ TEST_F(GameTest, PlayInFullScreenIsLaidOutForTheScreen) {
 
 TEST_F(GameTest, PadButtonsTypeTheScreensKeys) {
     platform::watchGamepad(onPad);
-    EXPECT_GT(fakegl::joystickPollInterval(), 0);
     constexpr unsigned kA = 1u << 0, kB = 1u << 1, kStart = 1u << 7;
 
     // Title: B does nothing, A is Enter.
@@ -260,6 +287,48 @@ TEST_F(GameTest, PadButtonsTypeTheScreensKeys) {
         fakegl::joystick(kB, 0, 0, 0);
         frame();
     }, ::testing::ExitedWithCode(0), "");
+}
+
+// Each poll hears every connected device once, with no device number: a second pad (or
+// the virtual one a game launcher adds) must not undo the first, and an unplugged pad,
+// no longer heard, lets go of what it held.
+TEST_F(GameTest, PadsOfOnePollPlayAsOneAndAnUnpluggedPadLetsGo) {
+    platform::watchGamepad(onPad);
+    constexpr unsigned kStart = 1u << 7;
+    const fakegl::JoystickReading resting{}, left{0, -900, 0, 0};
+    key(kEnter);
+    fakegl::setJoysticks({left, resting});
+    for (int poll = 0; poll < 4; ++poll) {
+        fakegl::poll();
+        frame();
+        EXPECT_EQ(session.arrowKeys, KeyLeft) << "poll " << poll << ": the resting pad let go of the stick";
+    }
+    fakegl::setJoysticks({{0, -600, 0, 0}, {0, 800, 500, 0}});
+    fakegl::poll();
+    frame();
+    EXPECT_EQ(session.arrowKeys, KeyRight) << "the stick furthest from centre steers";
+    fakegl::setJoysticks({resting, {kStart, 0, 0, 0}});
+    for (int poll = 0; poll < 4; ++poll) {
+        fakegl::poll();
+        frame();
+        EXPECT_TRUE(session.paused) << "poll " << poll << ": Start held on one pad paused more than once";
+    }
+    fakegl::setJoysticks({resting, resting});
+    fakegl::poll();
+    frame();
+    fakegl::setJoysticks({{kStart, 0, 0, 0}, {kStart, 0, 0, 0}});
+    fakegl::poll();
+    frame();
+    EXPECT_FALSE(session.paused) << "Start on both pads at once is one press";
+
+    fakegl::setJoysticks({left});
+    fakegl::poll();
+    frame();
+    EXPECT_EQ(session.arrowKeys, KeyLeft);
+    fakegl::setJoysticks({});
+    fakegl::poll();
+    frame();
+    EXPECT_EQ(session.arrowKeys, 0) << "an unplugged pad still steers";
 }
 
 TEST_F(GameTest, PadStartAndSouthAnswerEnterAtTheStageReport) {

@@ -1,11 +1,12 @@
 """The command line: --help and --version answer without a window, an unknown option is
-refused, -geometry sizes the window, --fullscreen fills the screen and F11 brings the
-800 x 600 window back."""
+refused, -geometry sizes and places the window (a missing size is the default's), --fullscreen fills the screen and F11 brings the
+800 x 600 window back; F11 held switches once."""
 
 import os
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -78,6 +79,19 @@ def test(binary):
         game.key("q")
         game.expect_clean_exit("q on the title screen")
 
+    # A place without a size, or half a size: the 800 x 600 window (or the part given) at
+    # the place asked for; -0-0 counts from the screen's right and bottom edges.
+    screen = tuple(int(v) for v in harness.SCREEN.split("x")[:2])
+    for geometry, place, size in (("+100+50", (100, 50), (800, 600)),
+                                  ("-0-0", (screen[0] - 800, screen[1] - 600), (800, 600)),
+                                  ("1024x", None, (800, 600))):
+        with harness.Game(binary, time_limit=40, args=["-geometry", geometry]) as game:
+            x, y, width, height = game._window_geometry()
+            check((width, height) == size, "-geometry %s opened a %d x %d window" % (geometry, width, height))
+            check(place is None or (x, y) == place, "-geometry %s placed the window at (%d, %d)" % (geometry, x, y))
+            game.key("q")
+            game.expect_clean_exit("q on the title screen")
+
     with harness.Game(binary, time_limit=40, args=["--fullscreen"]) as game:
         # The toolkit goes full screen once its main loop runs: the window may show first.
         screen = tuple(int(v) for v in harness.SCREEN.split("x")[:2])
@@ -92,6 +106,31 @@ def test(binary):
         game.wait_for(lambda s: game.window_size() == screen, 5, "full screen again after a second F11")
         game.key("q")
         game.expect_clean_exit("q in full screen")
+
+    held_f11_switches_once(binary)
+
+
+def held_f11_switches_once(binary):
+    """F11 held for two seconds, repeated by the X server as the toolkit hears it (a key-up
+    and a key-down together, many times a second): full screen once, and it stays."""
+    screen = tuple(int(v) for v in harness.SCREEN.split("x")[:2])
+    with harness.Game(binary, time_limit=40) as game:
+        game._xdotool("keydown", "F11")
+        sizes = []
+        held_until = time.monotonic() + 2
+        while time.monotonic() < held_until:
+            sizes.append(game.window_size())
+            time.sleep(0.05)
+        game._xdotool("keyup", "F11")
+        game.wait_frames()
+        sizes.append(game.window_size())
+        first_full = sizes.index(screen) if screen in sizes else len(sizes)
+        check(sizes[-1] == screen and all(s == screen for s in sizes[first_full:]),
+              "F11 held two seconds did not switch to full screen once: sizes seen %s" % sizes)
+        game.key("F11")
+        game.wait_for(lambda s: game.window_size() == (800, 600), 5, "the 800 x 600 window after the next F11")
+        game.key("q")
+        game.expect_clean_exit("q after F11 held")
 
 
 if __name__ == "__main__":

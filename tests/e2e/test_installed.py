@@ -2,7 +2,8 @@
 command the desktop entry's Exec names, run from `/`, shows the title screen and plays the
 opening sound from the installed Sounds/, `q` ends it cleanly. After a second install into
 the same prefix, `make uninstall` from a tree with no build folder (a copy of the source,
-after `make clean`) leaves that prefix empty.
+after `make clean`) leaves that prefix as it was before: another package's desktop entry
+and a folder that was there already survive, and nothing of the game is left.
 
 Run with the build folder's game binary as its argument, like the other real-window tests.
 """
@@ -54,12 +55,23 @@ def samples_of(path):
     raise harness.Failure("%s has no data chunk" % path)
 
 
+def everything_in(folder):
+    """Every file and folder under folder, as paths relative to it, sorted."""
+    return sorted(os.path.relpath(os.path.join(d, n), folder) for d, dirs, files in os.walk(folder) for n in dirs + files)
+
+
 def test(binary):
     build_dir = os.path.dirname(os.path.abspath(binary))
     scratch = tempfile.mkdtemp(prefix="zv-install-")
     try:
         prefix = os.path.join(scratch, "my games", "a prefix")
-        os.makedirs(prefix)
+        # Another package's menu entry beside the game's, and a folder the install also uses.
+        others = os.path.join(prefix, "share/applications/org.example.other.desktop")
+        os.makedirs(os.path.dirname(others))
+        with open(others, "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Other\nExec=other\n")
+        os.makedirs(os.path.join(prefix, "share/man/man6"))
+        before = everything_in(prefix)
         make("install", build_dir, prefix)
         launcher = os.path.join(prefix, "games", "zolga-virade")
         check(os.access(launcher, os.X_OK), "make install wrote no runnable %s" % launcher)
@@ -95,9 +107,9 @@ def test(binary):
                         BUILT(folder, names) if folder == SOURCE_DIR else [])
         make("clean", os.path.join(tree, "build"), prefix, tree)
         make("uninstall", os.path.join(tree, "build"), prefix, tree)
-        left = sorted(os.path.relpath(os.path.join(d, n), prefix)
-                      for d, dirs, files in os.walk(prefix) for n in dirs + files)
-        check(not left, "make uninstall left behind: %s" % ", ".join(left))
+        left = everything_in(prefix)
+        check(left == before, "make uninstall left %s, not what was there before: %s"
+              % (", ".join(left), ", ".join(before)))
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 

@@ -50,11 +50,20 @@ struct World {
     void (*windowStatus)(int) = nullptr;
     void (*joystick)(unsigned, int, int, int) = nullptr;
     int joystickPoll = -1;
+    std::vector<JoystickReading> joysticks;
+    std::vector<std::pair<void (*)(int), int>> timers;  // callback and value, not yet run
 };
+
 
 World& world() {
     static World w;
     return w;
+}
+
+void pollJoysticks() {
+    World& w = world();
+    if (!w.joystick) return;
+    for (const JoystickReading& r : std::vector<JoystickReading>(w.joysticks)) w.joystick(r.buttons, r.x, r.y, r.z);
 }
 
 void log(const char* name) {
@@ -98,8 +107,18 @@ void setScreenSize(int width, int height) {
 void windowStatus(int status) {
     if (world().windowStatus) world().windowStatus(status);
 }
+void setJoysticks(std::vector<JoystickReading> devices) { world().joysticks = std::move(devices); }
+
+void poll() {
+    const auto due = std::move(world().timers);
+    world().timers.clear();
+    for (const auto& [callback, value] : due) callback(value);
+    if (world().joystickPoll > 0) pollJoysticks();
+}
+
 void joystick(unsigned buttons, int x, int y, int z) {
-    if (world().joystick) world().joystick(buttons, x, y, z);
+    setJoysticks({{buttons, x, y, z}});
+    poll();
 }
 int joystickPollInterval() { return world().joystickPoll; }
 
@@ -266,6 +285,7 @@ int glutGet(GLenum what) {
         case GLUT_WINDOW_Y: return world().y;
         case GLUT_SCREEN_WIDTH: return world().screenWidth;
         case GLUT_SCREEN_HEIGHT: return world().screenHeight;
+        case GLUT_FULL_SCREEN: return world().fullScreen ? 1 : 0;
         default: return 0;
     }
 }
@@ -282,6 +302,16 @@ void glutJoystickFunc(void (*callback)(unsigned, int, int, int), int pollInterva
     fakegl::log("glutJoystickFunc");
     world().joystick = callback;
     world().joystickPoll = pollInterval;
+}
+
+void glutTimerFunc(unsigned int, void (*callback)(int), int value) {
+    fakegl::log("glutTimerFunc");
+    world().timers.emplace_back(callback, value);
+}
+
+void glutForceJoystickFunc(void) {
+    fakegl::log("glutForceJoystickFunc");
+    fakegl::pollJoysticks();
 }
 
 void glutFullScreen(void) {

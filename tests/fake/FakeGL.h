@@ -41,15 +41,29 @@ void setWindowSize(int width, int height);
 
 // The window's place and the screen size (GLUT_WINDOW_X/Y, GLUT_SCREEN_WIDTH/HEIGHT); the
 // window takes the screen's size in glutFullScreen and leaves it in glutReshapeWindow.
+// GLUT_FULL_SCREEN answers fullScreen().
 void setWindowPosition(int x, int y);
 int windowX();
 int windowY();
 bool fullScreen();
 void setScreenSize(int width, int height);
 
-// Calls what the game registered with glutWindowStatusFunc / glutJoystickFunc (nothing
-// when it registered nothing).
+// Calls what the game registered with glutWindowStatusFunc (nothing when it registered nothing).
 void windowStatus(int status);
+
+// The joysticks that answer a poll, one reading each in the order of their devices: like
+// freeglut, a poll calls the joystick callback once a device, with no device number, and
+// a device missing here (unplugged) is not called for at all.
+struct JoystickReading {
+    unsigned buttons = 0;
+    int x = 0, y = 0, z = 0;
+};
+void setJoysticks(std::vector<JoystickReading> devices);
+// One poll interval of the toolkit's main loop: the timers pending at its start run (once
+// each, as glutTimerFunc's do), then the toolkit's own joystick poll when glutJoystickFunc
+// was given an interval above 0. glutForceJoystickFunc polls the devices at once.
+void poll();
+// One pad that reports this reading, and one poll.
 void joystick(unsigned buttons, int x, int y, int z);
 int joystickPollInterval();  // as registered; -1 before glutJoystickFunc
 

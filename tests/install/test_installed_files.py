@@ -152,6 +152,15 @@ def check_icons(prefix):
               % (path, len(light), len(dark), len(opaque)))
 
 
+def check_newline_refused(scratch):
+    """A prefix with a newline, which the desktop entry's Exec line cannot hold, is refused
+    with a message that says so, before anything is written."""
+    prefix = os.path.join(scratch, "two\nlines")
+    code, out = run("cmake", "--install", sys.argv[1], "--prefix", prefix)
+    check(code != 0 and "holds a newline" in out, "a prefix with a newline: exit %d:\n%s" % (code, out))
+    check(not os.path.exists(prefix), "a refused prefix was written to")
+
+
 def main():
     if len(sys.argv) != 2:
         print("usage: %s BUILD_DIR" % sys.argv[0], file=sys.stderr)
@@ -166,8 +175,14 @@ def main():
         check_validators(prefix)
         check_icons(prefix)
         check_readme_pictures(prefix)
+        check_newline_refused(scratch)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
+    return report()
+
+
+def report():
+    """Prints each problem found (or PASS); the exit code for them."""
     for problem in problems:
         print("FAIL: %s" % problem, file=sys.stderr)
     if problems:

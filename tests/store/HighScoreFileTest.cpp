@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <random>
@@ -39,15 +40,29 @@ std::optional<std::string> contents(const std::string& path) {
 
 void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
+// Every name in the folder, dot-files too (a writer's temporary file starts with a dot).
 std::vector<std::string> entries(const std::string& folder) {
     std::vector<std::string> names;
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (const dirent* e = ::readdir(dir))
-            if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.emplace_back(e->d_name);
         ::closedir(dir);
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Runs `checks` in a child process that has ten seconds to finish, so that a call that
+// waits forever fails the test instead of hanging it; true when the child's checks held.
+bool inChildInTime(const std::function<void()>& checks) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(10);
+        checks();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::size_t lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
@@ -108,6 +123,69 @@ TEST_F(HighScoreFileTest, AFileThatIsNotOneScoreCountsAsNoneSaysSoOnceAndGivesWa
         EXPECT_EQ(contents(file), text) << "left alone until a real score comes";
         EXPECT_TRUE(store.keep(7));
         EXPECT_EQ(contents(file), "7\n");
+    }
+}
+
+// Only a regular file of its own is read: a FIFO would hang start-up (and a game over while
+// holding the lock), so anything else counts as a bad file and is replaced, never written
+// through; a lock name that is a dangling link is not followed to create a file elsewhere.
+TEST_F(HighScoreFileTest, AnythingButARegularFileIsABadFileAndNothingWaitsOnIt) {
+    const std::string elsewhere = scratch.path + "/elsewhere";
+    const std::string lock = file + ".lock";
+    // Makes the folder afresh with `place` in it, then runs `uses` on a store there in a
+    // child; true when the child finished in time and its checks held.
+    const auto afresh = [&](const std::function<void()>& place, const std::function<void()>& uses) {
+        std::system(("rm -rf '" + scratch.path + "'/*").c_str());
+        ::mkdir((scratch.path + "/data").c_str(), 0700);
+        ::mkdir(folder.c_str(), 0700);
+        place();
+        return inChildInTime(uses);
+    };
+    // The store's one stderr line for everything `act` does, and that it names `why`.
+    const auto saysOnce = [](const std::function<void()>& act, const char* why) {
+        ::testing::internal::CaptureStderr();
+        act();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(lines(said), 1u) << said;
+        EXPECT_NE(said.find(why), std::string::npos) << said;
+    };
+
+    const std::pair<const char*, std::function<void()>> files[] = {
+        {"a FIFO", [&] { ::mkfifo(file.c_str(), 0600); }},
+        {"a link to a FIFO", [&] { ::mkfifo(elsewhere.c_str(), 0600), ::symlink(elsewhere.c_str(), file.c_str()); }},
+        {"a link to a device", [&] { ::symlink("/dev/zero", file.c_str()); }},
+        {"a link to a score", [&] { write(elsewhere, "500\n"), ::symlink(elsewhere.c_str(), file.c_str()); }},
+    };
+    for (const auto& [what, place] : files) {
+        SCOPED_TRACE(what);
+        const bool finished = afresh(place, [&] {
+            HighScoreFile store(folder);
+            saysOnce([&] { EXPECT_EQ(store.read(), 0u); EXPECT_FALSE(store.keep(0)); }, "not a regular file");
+            EXPECT_TRUE(store.keep(7));
+        });
+        EXPECT_TRUE(finished) << "waited on it, or its checks failed";
+        struct stat info {};
+        EXPECT_TRUE(::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) << "replaced by a score file";
+        EXPECT_EQ(contents(file), "7\n");
+        if (::lstat(elsewhere.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            EXPECT_EQ(contents(elsewhere), "500\n") << "written through the link";
+        }
+    }
+
+    // The lock: a dangling link, or a FIFO, costs one line and creates nothing elsewhere.
+    const std::pair<const char*, std::function<void()>> locks[] = {
+        {"a dangling lock link", [&] { ::symlink(elsewhere.c_str(), lock.c_str()); }},
+        {"a FIFO for the lock", [&] { ::mkfifo(lock.c_str(), 0600); }},
+    };
+    for (const auto& [what, place] : locks) {
+        SCOPED_TRACE(what);
+        const bool finished = afresh(place, [&] {
+            HighScoreFile store(folder);
+            saysOnce([&] { EXPECT_FALSE(store.keep(100)); EXPECT_FALSE(store.keep(200)); }, "cannot lock");
+        });
+        EXPECT_TRUE(finished) << "waited on it, or its checks failed";
+        EXPECT_FALSE(contents(elsewhere)) << "the lock's dangling link was followed";
+        EXPECT_FALSE(contents(file));
     }
 }
 

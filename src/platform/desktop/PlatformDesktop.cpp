@@ -5,10 +5,12 @@
 #include "store/HighScoreFile.h"
 
 #include <GL/freeglut.h>
+#include <X11/Xutil.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace platform {
 namespace {
@@ -39,21 +41,37 @@ void (*gamepadRead)(const PadState&) = nullptr;
 
 // freeglut's joystick on Linux reports the joystick driver's button numbers and the
 // first three axes scaled to -1000..1000. The Linux gamepad drivers number A (cross) 0,
-// B (circle) 1 and Start 7 (the Xbox layout most pads follow); a d-pad comes as axes
-// beyond the third, which freeglut does not pass on, so the left stick steers.
+// B (circle) 1 and Start 7 on the Xbox layout most pads follow; a PlayStation pad under
+// the joystick driver numbers its buttons otherwise (7 is R2 there, Start 9), so on such
+// a pad R2 pauses. A d-pad comes as axes beyond the third, which freeglut does not pass
+// on, so the left stick steers.
 constexpr unsigned kJoystickSouth = 1u << 0, kJoystickEast = 1u << 1, kJoystickStart = 1u << 7;
 constexpr float kJoystickRange = 1000.0f;
 constexpr int kJoystickPollMs = 16;
 
+// freeglut calls the joystick callback once for each device on a poll, with no device
+// number, and not at all for a device that stopped reporting (unplugged). So the game
+// runs the polls itself, on a timer, and hears where each begins and ends: the devices
+// of one poll make one reading (a button held on any, the stick furthest from centre),
+// and a poll that hears none reads as a resting pad.
+PadState polled;
+
 void onJoystick(unsigned buttons, int x, int y, int) {
-    if (!gamepadRead) return;
-    PadState pad;
-    if (buttons & kJoystickSouth) pad.buttons |= PadSouth;
-    if (buttons & kJoystickEast) pad.buttons |= PadEast;
-    if (buttons & kJoystickStart) pad.buttons |= PadStart;
-    pad.stickX = static_cast<float>(x) / kJoystickRange;
-    pad.stickY = static_cast<float>(y) / kJoystickRange;
-    gamepadRead(pad);
+    if (buttons & kJoystickSouth) polled.buttons |= PadSouth;
+    if (buttons & kJoystickEast) polled.buttons |= PadEast;
+    if (buttons & kJoystickStart) polled.buttons |= PadStart;
+    const float stickX = static_cast<float>(x) / kJoystickRange, stickY = static_cast<float>(y) / kJoystickRange;
+    if (stickX * stickX + stickY * stickY > polled.stickX * polled.stickX + polled.stickY * polled.stickY) {
+        polled.stickX = stickX;
+        polled.stickY = stickY;
+    }
+}
+
+void pollGamepad(int) {
+    polled = PadState{};
+    glutForceJoystickFunc();
+    if (gamepadRead) gamepadRead(polled);
+    glutTimerFunc(kJoystickPollMs, pollGamepad, 0);
 }
 
 struct WindowPlace {
@@ -62,6 +80,24 @@ struct WindowPlace {
 WindowPlace windowed;
 
 }  // namespace
+
+std::string wholeGeometry(const char* geometry, int width, int height) {
+    int x = 0, y = 0;
+    unsigned parsedWidth = 0, parsedHeight = 0;
+    const int parts = XParseGeometry(geometry, &x, &y, &parsedWidth, &parsedHeight);
+    if (parts == NoValue) {
+        std::fprintf(stderr, "zolga-virade: -geometry '%s' is not WxH+X+Y: the window keeps its own size and place\n",
+                     geometry);
+        return std::to_string(width) + "x" + std::to_string(height);
+    }
+    std::string whole = std::to_string((parts & WidthValue) ? parsedWidth : static_cast<unsigned>(width)) + "x" +
+                        std::to_string((parts & HeightValue) ? parsedHeight : static_cast<unsigned>(height));
+    // The place as written: its signs say which edges it counts from.
+    const std::string given = geometry;
+    const std::size_t place = given.find_first_of("+-");
+    if (place != std::string::npos) whole += given.substr(place);
+    return whole;
+}
 
 void prepareSounds() {}
 
@@ -84,8 +120,11 @@ void watchWindowHidden(void (*hidden)()) {
 
 void watchGamepad(void (*read)(const PadState&)) {
     gamepadRead = read;
-    glutJoystickFunc(onJoystick, kJoystickPollMs);
+    glutJoystickFunc(onJoystick, 0);  // no polls of the toolkit's own: pollGamepad runs them
+    glutTimerFunc(kJoystickPollMs, pollGamepad, 0);
 }
+
+bool isFullScreen() { return glutGet(GLUT_FULL_SCREEN) != 0; }
 
 void setFullScreen(bool on) {
     if (on) {

@@ -53,6 +53,10 @@ EM_JS(void, requestPageFullScreen, (int on), {
     }
 });
 
+EM_JS(int, pageIsFullScreen, (), {
+    return document.fullscreenElement ? 1 : 0;
+});
+
 bool soundsMade = false;
 void (*hiddenListener)() = nullptr;                // not owned: the shell's callback
 void (*padListener)(const PadState&) = nullptr;    // not owned: the shell's callback
@@ -86,6 +90,8 @@ EMSCRIPTEN_KEEPALIVE void zv_pad(std::uint32_t buttons, float stickX, float stic
 
 namespace platform {
 
+std::string wholeGeometry(const char* geometry, int, int) { return geometry; }
+
 void prepareSounds() { zv_make_sounds(); }
 
 // A page cannot close itself: the frames stop and the page shows its ending line.
@@ -112,5 +118,7 @@ void watchWindowHidden(void (*hidden)()) { hiddenListener = hidden; }
 void watchGamepad(void (*read)(const PadState&)) { padListener = read; }
 
 void setFullScreen(bool on) { requestPageFullScreen(on ? 1 : 0); }
+
+bool isFullScreen() { return pageIsFullScreen() != 0; }
 
 }  // namespace platform
