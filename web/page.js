@@ -86,6 +86,21 @@ var Page = (function () {
     }
   }
 
+  // Turns on the surface's extensions as the toolkit's GL layer would at start-up (all but
+  // the debugging ones and lose_context): each is a slow first call, so one a task.
+  function enableExtensions(then) {
+    var gl = canvas.getContext("webgl");
+    var names = (gl.getSupportedExtensions() || []).filter(function (name) {
+      return name.indexOf("lose_context") < 0 && name.indexOf("debug") < 0;
+    });
+    (function next() {
+      if (state === "failed") return;
+      if (!names.length) return then();
+      gl.getExtension(names.shift());
+      setTimeout(next, 0);
+    })();
+  }
+
   // The game's sound output is made in the player's first gesture, which lets it play, and
   // handed to the game's audio library when the program asks for one a moment later: each
   // is slow to make, and apart they do not hold the page in one long task.
@@ -125,10 +140,16 @@ var Page = (function () {
   // --- The sounds: made by the worker while the program loads, then written where the
   // game reads them. The page is ready for the first key once both are done.
   var sounds = [], soundsMade = false, runtimeUp = false;
+  var surfaceWarm = false, makeSurfaceNow = null;  // the worker made the first WebGL surface
   var maker = new Worker("sounds.js");
   maker.onmessage = function (event) {
     var made = event.data;
     if (made.error) return fail(LOAD_FAILED);
+    if (made.surface) {
+      surfaceWarm = true;
+      if (makeSurfaceNow) makeSurfaceNow();
+      return;
+    }
     if (made.done) {
       soundsMade = true;
       maker.terminate();
@@ -298,12 +319,18 @@ var Page = (function () {
     },
     onRuntimeInitialized: function () {
       if (state === "failed") return;
-      setTimeout(function () {  // a task of its own
-        if (state === "failed") return;
-        if (!makeSurface()) return fail(NO_WEBGL);
-        runtimeUp = true;
-        ready();
-      }, 0);
+      // The surface, in a task of its own once the worker has made the browser's first.
+      makeSurfaceNow = function () {
+        setTimeout(function () {
+          if (state === "failed") return;
+          if (!makeSurface()) return fail(NO_WEBGL);
+          setTimeout(enableExtensions, 0, function () {
+            runtimeUp = true;
+            ready();
+          });
+        }, 0);
+      };
+      if (surfaceWarm) makeSurfaceNow();
     },
     onGameEnded: gameEnded,
     onAbort: function () { fail(LOAD_FAILED); },

@@ -3,7 +3,18 @@
 // stays free to answer the player while the twelve WAV files are made. Each file is posted
 // back as { name, bytes } (the bytes moved, not copied), then { done: true }; a failure
 // posts { error: sentence } instead.
+//
+// First, it makes a throwaway WebGL surface and posts { surface: true }: the browser's
+// first WebGL surface in a page is the slow one (it connects to the graphics process), and
+// made here that wait falls on this thread, not on the page's.
 "use strict";
+
+try {
+  new OffscreenCanvas(1, 1).getContext("webgl");
+} catch (e) {
+  // no WebGL in workers: the page's own surface pays the first-surface cost itself
+}
+postMessage({ surface: true });
 
 // The module is standalone WebAssembly: the few system calls its C library may name
 // (writing to stderr, exiting) are never reached when making sounds, so each import is a

@@ -1,6 +1,6 @@
-"""The page's frame: black, titled with the game's name first, with its icon; the canvas scaled to the largest
-4:3 area of the window, centred, following every resize, while the game keeps drawing
-800 x 600; arrows and space never scroll the page."""
+"""The page's frame: black, titled with the game's name first, with its icon; the canvas
+scaled to the largest 4:3 area of the window, centred, following every resize, while the
+game keeps drawing 800 x 600; arrows and space never scroll the page."""
 
 import os
 import sys
