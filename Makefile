@@ -146,8 +146,10 @@ web-bench: web
 	/usr/bin/python3 bench/web_bench.py dist/web
 
 # Lighthouse and its node modules live in $(BUILD_DIR)/web-audit, installed exactly as
-# web/audit/package-lock.json pins them (again only when the lock changed). npm comes with
-# Debian's nodejs on most machines; Debian's own npm package is installed when it is missing.
+# web/audit/package-lock.json pins them (again only when the lock changed). Two of them ask
+# for the "latest" of their own dependencies, which npm ci checks against the registry; the
+# package.json's overrides hold those at the locked versions. npm comes with Debian's nodejs
+# on most machines; Debian's own npm package is installed when it is missing.
 web-audit: web
 	@command -v npm >/dev/null || DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends npm
 	mkdir -p $(BUILD_DIR)/web-audit
