@@ -13,6 +13,8 @@
 #   make web              build the browser page into dist/web/ (static files for any web host)
 #   make web-run          build it and serve dist/web/ on http://127.0.0.1:8000/ (PORT= to change)
 #   make web-bench        the page's figures in headless Chromium (bytes, start-up, frame rate, frame cost)
+#   make web-audit        Lighthouse's scores of the page, both presets (Lighthouse from npm, pinned
+#                         in web/audit/, installed into the build folder; needs the npm registry)
 
 SANITIZE ?= 0
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
@@ -45,6 +47,9 @@ PACKAGES := $(BUILD_PACKAGES)
 ifneq ($(filter deps,$(MAKECMDGOALS)),)
 PACKAGES += $(TEST_PACKAGES) $(WEB_PACKAGES) $(BROWSER_PACKAGES) $(DEB_PACKAGES)
 endif
+ifneq ($(filter web-audit,$(MAKECMDGOALS)),)
+PACKAGES += $(WEB_PACKAGES) chromium
+endif
 ifneq ($(filter test screenshots web-bench,$(MAKECMDGOALS)),)
 PACKAGES += $(TEST_PACKAGES) $(WEB_PACKAGES) $(BROWSER_PACKAGES)
 endif
@@ -60,7 +65,7 @@ PORT ?= 8000
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build configure run test bench screenshots web web-run web-bench clean install uninstall deb deb-check
+.PHONY: all deps build configure run test bench screenshots web web-run web-bench web-audit clean install uninstall deb deb-check
 
 all: build
 
@@ -139,6 +144,21 @@ web-run: web
 
 web-bench: web
 	/usr/bin/python3 bench/web_bench.py dist/web
+
+# Lighthouse and its node modules live in $(BUILD_DIR)/web-audit, installed exactly as
+# web/audit/package-lock.json pins them (again only when the lock changed). Two of them ask
+# for the "latest" of their own dependencies, which npm ci checks against the registry; the
+# package.json's overrides hold those at the locked versions. npm comes with Debian's nodejs
+# on most machines; Debian's own npm package is installed when it is missing.
+web-audit: web
+	@command -v npm >/dev/null || DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends npm
+	mkdir -p $(BUILD_DIR)/web-audit
+	@if ! cmp -s web/audit/package-lock.json $(BUILD_DIR)/web-audit/package-lock.json \
+	    || [ ! -x $(BUILD_DIR)/web-audit/node_modules/.bin/lighthouse ]; then \
+	  cp web/audit/package.json web/audit/package-lock.json $(BUILD_DIR)/web-audit/ && \
+	  cd $(BUILD_DIR)/web-audit && npm ci --no-audit --no-fund; \
+	fi
+	/usr/bin/python3 bench/web_audit.py dist/web $(BUILD_DIR)/web-audit
 
 clean:
 	rm -rf build build-sanitize dist obj-*

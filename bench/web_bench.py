@@ -104,11 +104,9 @@ def main(folder):
     files = {name: os.path.getsize(os.path.join(folder, name)) for name in sorted(os.listdir(folder))}
     print("dist/web: %d bytes in %d files (%s)" % (sum(files.values()), len(files),
                                                   ", ".join("%s %d" % kv for kv in files.items())))
-    with webpage.Page(folder, time_limit=120) as page:
-        page.cdp("Page.addScriptToEvaluateOnNewDocument", source=PROBE)
-        page.cdp("Network.enable")
-        page.cdp("Network.setCacheDisabled", cacheDisabled=True)  # a first load, as a new visitor's
-        page.driver.get(page.url + "?bench")  # again, with the probe in place
+    # A first load, as a new visitor's: a fresh browser profile, with nothing cached and no
+    # service worker yet.
+    with webpage.Page(folder, time_limit=120, probes=[PROBE]) as page:
         page.wait_for(lambda: page.state() == "ready", 30, "the invitation", interval=0.005)
         nav = page.js("var n = performance.getEntriesByType('navigation')[0];"
                       "var r = performance.getEntriesByType('resource');"

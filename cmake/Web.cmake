@@ -12,20 +12,42 @@ endif()
 find_program(EMCMAKE emcmake)
 set(ZV_WEB_DIR ${CMAKE_BINARY_DIR}/web CACHE PATH "Where the web target puts the page")
 if(EMCMAKE)
+  # The installed app's icons, from the same drawing as the desktop's.
+  set(WEB_ICONS)
+  foreach(size 192 512)
+    set(png ${CMAKE_BINARY_DIR}/icons/web/icon-${size}.png)
+    add_custom_command(
+      OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/web
+      COMMAND ${RSVG_CONVERT} --width ${size} --height ${size} --background-color black --output ${png} ${ICON_SVG}
+      DEPENDS ${ICON_SVG}
+      COMMENT "Rendering the page's ${size}x${size} icon")
+    list(APPEND WEB_ICONS ${png})
+  endforeach()
+  add_custom_target(web_icons DEPENDS ${WEB_ICONS})
+  add_dependencies(web_icons icons)
+
   # Debian's emscripten runs its JavaScript steps on Node and needs Debian's Node modules.
   set(ZV_EMSCRIPTEN_ENV ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
   set(ZV_WEB_BUILD ${CMAKE_BINARY_DIR}/web-build)
+  set(WEB_PAGE_FILES index.html page.js sounds.js manifest.webmanifest)
+  list(TRANSFORM WEB_PAGE_FILES PREPEND ${PROJECT_SOURCE_DIR}/web/)
   add_custom_target(web
     COMMAND ${ZV_EMSCRIPTEN_ENV} ${EMCMAKE} ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR}/web -B ${ZV_WEB_BUILD}
             -DCMAKE_BUILD_TYPE=Release -DZV_VERSION=${PROJECT_VERSION} > ${ZV_WEB_BUILD}.configure.log
     COMMAND ${ZV_EMSCRIPTEN_ENV} ${CMAKE_COMMAND} --build ${ZV_WEB_BUILD}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${ZV_WEB_DIR}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${ZV_WEB_DIR}
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/page.js
-            ${ZV_WEB_BUILD}/zolga-virade.js ${ZV_WEB_BUILD}/zolga-virade.wasm ${ZV_WEB_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy ${WEB_PAGE_FILES} ${ZV_WEB_BUILD}/zolga-virade.js ${ZV_WEB_BUILD}/zolga-virade.wasm
+            ${ZV_WEB_BUILD}/soundgen.wasm ${WEB_ICONS} ${ZV_WEB_DIR}
     COMMAND ${CMAKE_COMMAND} -E copy ${ICON_SVG} ${ZV_WEB_DIR}/favicon.svg
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/icons/32x32/zolga-virade.png ${ZV_WEB_DIR}/favicon.png
-    DEPENDS icons
+    # The social preview: the game in play, as the README shows it.
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/play.png ${ZV_WEB_DIR}/preview.png
+    # Last: the service worker, stamped with the fingerprint of every file above.
+    COMMAND ${CMAKE_COMMAND} -DDIR=${ZV_WEB_DIR} -DTEMPLATE=${PROJECT_SOURCE_DIR}/web/sw.js
+            -P ${PROJECT_SOURCE_DIR}/web/stamp.cmake
+    DEPENDS icons web_icons
     COMMENT "Building the browser page into ${ZV_WEB_DIR}"
     VERBATIM)
 endif()

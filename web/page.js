@@ -1,80 +1,202 @@
-// The page around the game: it starts the program on the player's first key or click
-// (the gesture that lets the browser start sound), scales the canvas, turns touches into
-// the game's keys, and shows the ending line with "Play again" and any error as a sentence.
-// The game itself runs unchanged in zolga-virade.js / .wasm and calls back through Module.
+// The page around the game: it has the sounds made by a worker while the program loads,
+// starts the program on the player's first key, click or tap (the gesture that lets the
+// browser start sound), fits the game to the window, turns touches into the game's keys,
+// shows the ending line with "Play again" and any error as a sentence, and keeps the page
+// for offline play through its service worker (sw.js). The game itself runs unchanged in
+// zolga-virade.js / .wasm and calls back through Module.
 "use strict";
 
 var Page = (function () {
+  var stage = document.getElementById("stage");
   var canvas = document.getElementById("canvas");
+  var turn = document.getElementById("turn");
   var panel = document.getElementById("panel");
   var message = document.getElementById("message");
+  var play = document.getElementById("play");
   var again = document.getElementById("again");
   var guide = document.getElementById("guide");
 
   // loading -> ready -> playing -> ended -> playing ...; or failed, for good.
   var state = "loading";
 
+  // A phone or tablet (its main pointer is a finger): the page speaks of taps first.
+  var touchFirst = window.matchMedia("(pointer: coarse)").matches;
+
   var KEY_ENTER = 13, GLUT_KEY_LEFT = 100, GLUT_KEY_RIGHT = 102;
   var SCREEN_TITLE = 0, SCREEN_PLAYING = 1, SCREEN_REPORT = 2, SCREEN_GAME_OVER = 3;
 
   var NO_WEBGL = "This browser cannot draw the game: WebGL is not available or is switched off.";
   var CONTEXT_LOST = "The browser took the game's drawing surface (WebGL) away. Reload the page to play again.";
-  var LOAD_FAILED = "The game could not be loaded (zolga-virade.wasm or zolga-virade.js failed). " +
-                    "Reload the page; on your own host, check that every file of the folder was copied.";
+  var LOAD_FAILED = "The game could not be loaded (zolga-virade.wasm, zolga-virade.js, sounds.js or " +
+                    "soundgen.wasm failed). Reload the page; on your own host, check that every file of " +
+                    "the folder was copied.";
+  var INVITATION = touchFirst ? "Tap to play" : "Press any key or click to play";
 
-  function show(text, withGuide, withAgain) {
+  // The panel over the page: a sentence, the key guide, and the one button that goes on.
+  function show(text, withGuide, button) {
     message.textContent = text;
     guide.classList.toggle("off", !withGuide);
-    again.classList.toggle("off", !withAgain);
+    play.classList.toggle("off", button !== play);
+    again.classList.toggle("off", button !== again);
     panel.classList.remove("off");
     canvas.classList.add("off");
+    turn.classList.add("off");
+    if (button) button.focus();
+  }
+
+  function hidePanel() {
+    panel.classList.add("off");
+    canvas.classList.remove("off");
+    fit();
   }
 
   function fail(text) {
     if (state === "failed") return;
     if (state === "playing" || state === "ended") Module._zv_stop();  // no music over the sentence
     state = "failed";
-    show(text, false, false);
+    show(text, false, null);
     message.classList.add("error");
   }
 
-  // The largest 4:3 area of the window, centred; the game keeps seeing 800 x 600.
+  // The game's area: the largest 4:3 area of the window, centred; the game keeps seeing
+  // 800 x 600. A phone held upright gets the full width and, below it, a line suggesting
+  // to turn it.
   function fit() {
     var width = Math.floor(Math.min(window.innerWidth, window.innerHeight * 4 / 3));
     var height = Math.floor(width * 3 / 4);
-    canvas.style.width = width + "px";
-    canvas.style.height = height + "px";
-    canvas.style.left = Math.floor((window.innerWidth - width) / 2) + "px";
-    canvas.style.top = Math.floor((window.innerHeight - height) / 2) + "px";
+    var top = Math.floor((window.innerHeight - height) / 2);
+    stage.style.width = width + "px";
+    stage.style.height = height + "px";
+    stage.style.left = Math.floor((window.innerWidth - width) / 2) + "px";
+    stage.style.top = top + "px";
+    turn.style.top = (top + height) + "px";
+    var upright = touchFirst && window.innerHeight > window.innerWidth;
+    turn.classList.toggle("off", !(upright && state === "playing"));
   }
 
-  function webglAvailable() {
+  // The game's drawing surface, made before the first key and with the attributes the
+  // toolkit asks for (its window is RGB, double-buffered, with depth), so that the toolkit
+  // finds it made; false when the browser cannot draw WebGL.
+  function makeSurface() {
     try {
-      var probe = document.createElement("canvas");
-      return !!(window.WebGLRenderingContext && (probe.getContext("webgl") || probe.getContext("experimental-webgl")));
+      return !!(window.WebGLRenderingContext &&
+                canvas.getContext("webgl", { antialias: false, alpha: false, depth: true, stencil: false }));
     } catch (e) {
       return false;
     }
   }
 
+  // Turns on the surface's extensions as the toolkit's GL layer would at start-up (all but
+  // the debugging ones and lose_context): each is a slow first call, so one a task.
+  function enableExtensions(then) {
+    var gl = canvas.getContext("webgl");
+    var names = (gl.getSupportedExtensions() || []).filter(function (name) {
+      return name.indexOf("lose_context") < 0 && name.indexOf("debug") < 0;
+    });
+    (function next() {
+      if (state === "failed") return;
+      if (!names.length) return then();
+      gl.getExtension(names.shift());
+      setTimeout(next, 0);
+    })();
+  }
+
+  // The game's sound output is made in the player's first gesture, which lets it play, and
+  // handed to the game's audio library when the program asks for one a moment later: each
+  // is slow to make, and apart they do not hold the page in one long task.
+  var BrowserAudio = window.AudioContext || window.webkitAudioContext;
+  var madeAudio = null;
+  if (BrowserAudio) {
+    window.AudioContext = function (options) {
+      var audio = madeAudio || new BrowserAudio(options);
+      madeAudio = null;
+      return audio;
+    };
+  }
+
   function start() {
     state = "playing";
-    panel.classList.add("off");
-    canvas.classList.remove("off");
-    Module.callMain([]);
+    hidePanel();
+    if (BrowserAudio) madeAudio = new BrowserAudio();
+    setTimeout(function () {
+      if (state !== "playing") return;
+      Module.callMain([]);
+      fit();  // the toolkit's start-up has set the canvas's own size: the area rules again
+    }, 0);
   }
 
   function playAgain() {
     state = "playing";
-    panel.classList.add("off");
-    canvas.classList.remove("off");
+    hidePanel();
     Module._zv_play_again();
   }
 
   function gameEnded() {
     state = "ended";
     releaseTouches();
-    show("The game has ended.", true, true);
+    show("The game has ended.", true, again);
+  }
+
+  // --- The sounds: made by the worker while the program loads, then written where the
+  // game reads them. The page is ready for the first key once both are done.
+  var sounds = [], soundsMade = false, runtimeUp = false;
+  var surfaceWarm = false, makeSurfaceNow = null;  // the worker made the first WebGL surface
+  var maker = new Worker("sounds.js");
+  maker.onmessage = function (event) {
+    var made = event.data;
+    if (made.error) return fail(LOAD_FAILED);
+    if (made.surface) {
+      surfaceWarm = true;
+      if (makeSurfaceNow) makeSurfaceNow();
+      return;
+    }
+    if (made.done) {
+      soundsMade = true;
+      maker.terminate();
+      return ready();
+    }
+    sounds.push(made);
+  };
+  maker.onerror = function (event) {
+    event.preventDefault();
+    fail(LOAD_FAILED);
+  };
+
+  function ready() {
+    if (state !== "loading" || !soundsMade || !runtimeUp) return;
+    FS.mkdir("Sounds");
+    sounds.forEach(function (sound) { FS.writeFile("Sounds/" + sound.name, sound.bytes); });
+    sounds = [];
+    state = "ready";
+    show(INVITATION, true, play);
+    takeOver();
+  }
+
+  // --- Offline: the service worker keeps this build's files. A newer build it has fetched
+  // waits until this page is at its invitation, then takes over, and the page reloads from
+  // it whole; a page in play keeps the build it started with.
+  var keptBefore = "serviceWorker" in navigator && !!navigator.serviceWorker.controller;
+  var registration = null;
+
+  function takeOver() {
+    if (state === "ready" && registration && registration.waiting && keptBefore)
+      registration.waiting.postMessage("take over");
+  }
+
+  if ("serviceWorker" in navigator) {
+    navigator.serviceWorker.register("sw.js").then(function (made) {
+      registration = made;
+      takeOver();
+      made.addEventListener("updatefound", function () {
+        var incoming = made.installing;
+        incoming.addEventListener("statechange", function () {
+          if (incoming.state === "installed") takeOver();
+        });
+      });
+    }, function () {});  // without it the page still plays, online
+    navigator.serviceWorker.addEventListener("controllerchange", function () {
+      if (keptBefore && state === "ready") window.location.reload();
+    });
   }
 
   // --- Keys: the game's own listener (the toolkit's, on the window) gets them only in play.
@@ -171,7 +293,10 @@ var Page = (function () {
   // --- Wiring.
   window.addEventListener("keydown", onKey, true);
   window.addEventListener("keyup", onKey, true);
+  if (touchFirst) guide.tBodies[0].insertBefore(document.getElementById("touch-guide"), guide.rows[0]);
   window.addEventListener("resize", fit);
+  window.addEventListener("orientationchange", fit);
+  document.addEventListener("fullscreenchange", fit);
   document.addEventListener("visibilitychange", onVisibility);
   panel.addEventListener("click", onClick);
   canvas.addEventListener("touchstart", onTouchStart, { passive: false });
@@ -194,10 +319,18 @@ var Page = (function () {
     },
     onRuntimeInitialized: function () {
       if (state === "failed") return;
-      if (!webglAvailable()) return fail(NO_WEBGL);
-      Module._zv_make_sounds();
-      state = "ready";
-      show("Press any key or click to play", true, false);
+      // The surface, in a task of its own once the worker has made the browser's first.
+      makeSurfaceNow = function () {
+        setTimeout(function () {
+          if (state === "failed") return;
+          if (!makeSurface()) return fail(NO_WEBGL);
+          setTimeout(enableExtensions, 0, function () {
+            runtimeUp = true;
+            ready();
+          });
+        }, 0);
+      };
+      if (surfaceWarm) makeSurfaceNow();
     },
     onGameEnded: gameEnded,
     onAbort: function () { fail(LOAD_FAILED); },

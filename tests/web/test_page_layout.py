@@ -1,6 +1,6 @@
-"""The page's frame: black, titled, with the game's icon; the canvas scaled to the largest
-4:3 area of the window, centred, following every resize, while the game keeps drawing
-800 x 600; arrows and space never scroll the page."""
+"""The page's frame: black, titled with the game's name first, with its icon; the canvas
+scaled to the largest 4:3 area of the window, centred, following every resize, while the
+game keeps drawing 800 x 600; arrows and space never scroll the page."""
 
 import os
 import sys
@@ -25,7 +25,7 @@ LAYOUTS = [
 def test(folder, build):
     with webpage.Page(folder) as page:
         page.wait_for_state("ready")
-        check(page.driver.title == "Zolga Virade", "the page's title is %r" % page.driver.title)
+        check(page.driver.title.startswith("Zolga Virade: "), "the page's title is %r" % page.driver.title)
         icons = page.js("return Array.from(document.querySelectorAll('link[rel=icon]'), l => l.href);")
         check(any(icon.endswith("/favicon.svg") for icon in icons), "no favicon: %s" % icons)
         for icon in ("favicon.svg", "favicon.png"):

@@ -1,5 +1,6 @@
-"""The sounds the page makes at start-up are byte for byte the twelve files the build writes
-on the desktop (build/Sounds/): the same generator, compiled twice."""
+"""The sounds the page's worker makes at start-up (soundgen.wasm) and the page writes into
+the game's file system are byte for byte the twelve files the build writes on the desktop
+(build/Sounds/): the same generator, compiled twice."""
 
 import hashlib
 import os

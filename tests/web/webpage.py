@@ -77,12 +77,18 @@ def _on_alarm(signum, frame):
 class Page:
     """A static server on a free port of 127.0.0.1 and one headless Chromium on the page."""
 
-    def __init__(self, folder, width=800, height=600, time_limit=120, chromium_args=(), touch=False):
+    def __init__(self, folder, width=800, height=600, time_limit=120, chromium_args=(), touch=False, mobile=False,
+                 probes=()):
+        """mobile: Chromium's phone emulation (the page laid out as on a phone), with touch;
+        probes: scripts run before the page's own, from the first load on."""
         self.folder = os.path.abspath(folder)
         self.width, self.height = width, height
         self.time_limit = time_limit
         self.chromium_args = list(chromium_args)
-        self.touch_screen = touch
+        self.mobile = mobile
+        self.scale = 3 if mobile else 1  # device pixels to a CSS pixel: a phone's dense screen
+        self.touch_screen = touch or mobile
+        self.probes = list(probes)
         self.server = self.driver = self.profile = None
 
     def __enter__(self):
@@ -141,7 +147,8 @@ class Page:
             options.add_argument(arg)
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         self.driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
-        self.cdp("Page.addScriptToEvaluateOnNewDocument", source=AUDIO_PROBE)
+        for probe in [AUDIO_PROBE] + self.probes:
+            self.cdp("Page.addScriptToEvaluateOnNewDocument", source=probe)
         self.resize(self.width, self.height)
         if self.touch_screen:
             self.cdp("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
@@ -156,8 +163,8 @@ class Page:
     def resize(self, width, height):
         """Gives the page a viewport of exactly width x height CSS pixels (and fires resize)."""
         self.width, self.height = width, height
-        self.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=1,
-                 mobile=False)
+        self.cdp("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=self.scale,
+                 mobile=self.mobile)
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
@@ -225,6 +232,7 @@ class Page:
     # --- pictures
 
     def screenshot(self):
+        """The viewport in device pixels (page.scale to a CSS pixel)."""
         png = self.driver.get_screenshot_as_png()
         return np.array(Image.open(BytesIO(png)).convert("RGB"))
 

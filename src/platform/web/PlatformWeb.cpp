@@ -1,18 +1,14 @@
 // The browser page's side of the platform seam. The page (web/index.html) starts the
-// program on the player's first key or click, so that the browser lets sound start;
-// the sounds are made here by the same generator that writes them on the desktop;
-// quitting stops the frames and hands the page its "Play again"; the high score is
-// kept in the browser's local storage. The page calls the exported zv_* functions (those
-// that drive the game itself are the app's, in app/WebExports.cpp).
+// program on the player's first key or tap, so that the browser lets sound start, and
+// only once its worker (web/sounds.js, the desktop's generator built on its own) has put
+// the twelve sounds into the in-memory file system under Sounds/; quitting stops the
+// frames and hands the page its "Play again"; the high score is kept in the browser's
+// local storage. The page calls the exported zv_* functions (those that drive the game
+// itself are the app's, in app/WebExports.cpp).
 #include "platform/Platform.h"
-
-#include "soundgen/SoundGen.h"
 
 #include <GL/glut.h>
 #include <emscripten.h>
-
-#include <cstdio>
-#include <string>
 
 namespace {
 
@@ -57,23 +53,12 @@ EM_JS(int, pageIsFullScreen, (), {
     return document.fullscreenElement ? 1 : 0;
 });
 
-bool soundsMade = false;
 void (*hiddenListener)() = nullptr;                // not owned: the shell's callback
 void (*padListener)(const PadState&) = nullptr;    // not owned: the shell's callback
 
 }  // namespace
 
 extern "C" {
-
-// Makes the twelve sounds into the in-memory file system under Sounds/. The page calls
-// this as soon as the program has loaded, while it waits for the first key, so that the
-// opening sound is not held up by the generator; prepareSounds() makes sure of it.
-EMSCRIPTEN_KEEPALIVE void zv_make_sounds() {
-    if (soundsMade) return;
-    soundsMade = true;
-    const std::string problem = soundgen::writeSounds("Sounds");
-    if (!problem.empty()) std::fprintf(stderr, "Zolga Virade plays silently: %s\n", problem.c_str());
-}
 
 // The tab went to the background (the page hears the browser's visibilitychange).
 EMSCRIPTEN_KEEPALIVE void zv_window_hidden() {
@@ -92,7 +77,8 @@ namespace platform {
 
 std::string wholeGeometry(const char* geometry, int, int) { return geometry; }
 
-void prepareSounds() { zv_make_sounds(); }
+// The page starts the program only once its worker has written the sounds.
+void prepareSounds() {}
 
 // A page cannot close itself: the frames stop and the page shows its ending line.
 void quit() {
