@@ -144,6 +144,7 @@ web-run: web
 
 web-bench: web
 	/usr/bin/python3 bench/web_bench.py dist/web
+	/usr/bin/python3 bench/web_long_tasks.py dist/web $(BUILD_DIR)
 
 # Lighthouse and its node modules live in $(BUILD_DIR)/web-audit, installed exactly as
 # web/audit/package-lock.json pins them (again only when the lock changed). Two of them ask
