@@ -149,7 +149,6 @@ std::string sentenceFor(int status) {
     case 404: return "There is nothing at this address.";
     case 405: return "This address does not take that method.";
     case 413: return "A replay is at most 1 MB.";
-    case 414: return "The address is too long.";
     default: return "The server could not answer this request.";
     }
 }
@@ -178,7 +177,12 @@ public:
             watchdog_.setDeadline(peer(req), limits_.headerMs);
         });
         server_.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-            if (res.body.empty())
+            // An address past httplib's length limit carries a name far too long: a bad request.
+            if (res.status == 414)
+                res.status = 400;
+            if (res.status == 400 && res.body.empty())
+                send(res, errorAnswer(400, "The request is not one this server understands, or its address is too long."));
+            else if (res.body.empty())
                 send(res, errorAnswer(res.status, sentenceFor(res.status)));
         });
         server_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
