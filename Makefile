@@ -13,6 +13,8 @@
 #   make web              build the browser page into dist/web/ (static files for any web host)
 #   make web-run          build it and serve dist/web/ on http://127.0.0.1:8000/ (PORT= to change)
 #   make web-bench        the page's figures in headless Chromium (bytes, start-up, frame rate, frame cost)
+#   make server-run       build the page and the score server and serve both on http://127.0.0.1:8080/ (PORT=)
+#   make server-bench     the score server's reads per second with wrk, on SQLite and PostgreSQL
 
 SANITIZE ?= 0
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
@@ -32,11 +34,13 @@ endif
 BUILD_PACKAGES := build-essential cmake pkg-config \
             freeglut3-dev libglu1-mesa-dev libopenal-dev libalut-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
-            librsvg2-bin
+            librsvg2-bin \
+            libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev
 TEST_PACKAGES := xvfb xauth xdotool x11-apps x11-utils imagemagick python3 python3-pil python3-numpy \
             libfaketime \
             desktop-file-utils appstream man-db \
-            gifsicle
+            gifsicle \
+            postgresql wrk
 WEB_PACKAGES := emscripten python3
 BROWSER_PACKAGES := chromium chromium-driver python3-selenium
 DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
@@ -45,10 +49,10 @@ PACKAGES := $(BUILD_PACKAGES)
 ifneq ($(filter deps,$(MAKECMDGOALS)),)
 PACKAGES += $(TEST_PACKAGES) $(WEB_PACKAGES) $(BROWSER_PACKAGES) $(DEB_PACKAGES)
 endif
-ifneq ($(filter test screenshots web-bench,$(MAKECMDGOALS)),)
+ifneq ($(filter test screenshots web-bench server-bench,$(MAKECMDGOALS)),)
 PACKAGES += $(TEST_PACKAGES) $(WEB_PACKAGES) $(BROWSER_PACKAGES)
 endif
-ifneq ($(filter web web-run,$(MAKECMDGOALS)),)
+ifneq ($(filter web web-run server-run,$(MAKECMDGOALS)),)
 PACKAGES += $(WEB_PACKAGES)
 endif
 ifneq ($(filter deb deb-check,$(MAKECMDGOALS)),)
@@ -60,7 +64,7 @@ PORT ?= 8000
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build configure run test bench screenshots web web-run web-bench clean install uninstall deb deb-check
+.PHONY: all deps build configure run test bench screenshots web web-run web-bench server-run server-bench clean install uninstall deb deb-check
 
 all: build
 
@@ -139,6 +143,17 @@ web-run: web
 
 web-bench: web
 	/usr/bin/python3 bench/web_bench.py dist/web
+
+# The page and the score server together; PORT= moves it from 8080. The scores go to
+# $XDG_DATA_HOME/zolga-virade-server/ as the server's default.
+SERVER_PORT := $(if $(filter command line environment,$(origin PORT)),$(PORT),8080)
+server-run: web
+	cmake --build $(BUILD_DIR) --target zolga-virade-server
+	$(BUILD_DIR)/server/zolga-virade-server --listen 127.0.0.1:$(SERVER_PORT) --web dist/web
+
+# Reads of the top 10 with wrk at 64 connections, on SQLite and on a scratch PostgreSQL.
+server-bench: build
+	/usr/bin/python3 bench/server_bench.py $(BUILD_DIR)
 
 clean:
 	rm -rf build build-sanitize dist obj-*

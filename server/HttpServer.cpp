@@ -166,6 +166,9 @@ public:
         server_.new_task_queue = [limits] { return new httplib::ThreadPool(limits.workers); };
         server_.set_read_timeout(std::chrono::milliseconds(limits.headerMs));
         server_.set_write_timeout(std::chrono::seconds(10));
+        // httplib writes a response in pieces; Nagle's algorithm would hold the last one back
+        // for the client's delayed acknowledgement, some 40 ms a request on keep-alive.
+        server_.set_tcp_nodelay(true);
         server_.set_keep_alive_timeout(5);
         server_.set_keep_alive_max_count(1000);
         server_.set_payload_max_length(kMaxBody);
