@@ -157,5 +157,5 @@ server-bench: build
 
 clean:
 	rm -rf build build-sanitize dist obj-*
-	rm -rf debian/.debhelper debian/zolga-virade debian/files debian/*.substvars \
+	rm -rf debian/.debhelper debian/zolga-virade debian/zolga-virade-server debian/files debian/*.substvars \
 	  debian/debhelper-build-stamp debian/*.debhelper.log

@@ -100,7 +100,7 @@ private:
             return;
         if (tellBusy) {
             static const char busy[] =
-                "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nContent-Length: 61\r\n"
+                "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nContent-Length: 60\r\n"
                 "Connection: close\r\n\r\n{\"error\": \"The server has too many connections; try again.\"}";
             (void)!send(own, busy, sizeof busy - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
         }
@@ -116,17 +116,23 @@ private:
             std::vector<Found> found = findConnections();
             lock.lock();
             auto now = Clock::now();
+            // Connections already known first, so that the cap turns away the newest.
             std::map<std::string, Clock::time_point> alive;
+            std::vector<const Found*> fresh;
             for (const Found& f : found) {
                 auto known = connections_.find(f.peer);
-                bool isNew = known == connections_.end();
-                Clock::time_point deadline = isNew ? now + std::chrono::milliseconds(headerMs_) : known->second;
-                if (isNew && alive.size() >= cap_)
-                    drop(f.descriptor, true);
-                else if (deadline <= now)
+                if (known == connections_.end())
+                    fresh.push_back(&f);
+                else if (known->second <= now)
                     drop(f.descriptor, false);
                 else
-                    alive[f.peer] = deadline;
+                    alive[f.peer] = known->second;
+            }
+            for (const Found* f : fresh) {
+                if (alive.size() >= cap_)
+                    drop(f->descriptor, true);
+                else
+                    alive[f->peer] = now + std::chrono::milliseconds(headerMs_);
             }
             connections_ = std::move(alive);
         }

@@ -254,16 +254,22 @@ TEST_F(HttpTest, ThePageServedHereLearnsThatATableExists) {
     EXPECT_EQ(health["database"], "sqlite");
 }
 
-// A client that sends its request a byte at a time, never finishing its headers.
-TEST_F(HttpTest, AClientTooSlowWithItsHeadersIsDropped) {
+// A raw connection to the server, whose reads give up after 200 ms.
+int connectRaw(int port) {
     int sock = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(server->port()));
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     timeval wait{0, 200000};
     setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    return sock;
+}
+
+// A client that sends its request a byte at a time, never finishing its headers.
+TEST_F(HttpTest, AClientTooSlowWithItsHeadersIsDropped) {
+    int sock = connectRaw(server->port());
     auto start = std::chrono::steady_clock::now();
     bool closed = false;
     while (!closed && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
@@ -277,6 +283,39 @@ TEST_F(HttpTest, AClientTooSlowWithItsHeadersIsDropped) {
     EXPECT_GT(seconds, 0.8);
     EXPECT_LT(seconds, 2.0);
     EXPECT_EQ(client->Get("/api/health")->status, 200);
+}
+
+// A server of 5 connections: past them a new one is told so and closed.
+TEST_F(HttpTest, ConnectionsPastTheCapAreTurnedAway) {
+    HttpLimits limits;
+    limits.connections = 5;
+    HttpServer small(*service, "", "", limits);
+    ASSERT_TRUE(small.bind("127.0.0.1", 0));
+    std::thread serving([&] { small.run(); });
+    // One at a time, each given time to be accepted and seen.
+    std::vector<int> socks;
+    for (int i = 0; i < 12; ++i) {
+        socks.push_back(connectRaw(small.port()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    int turnedAway = 0;
+    for (int sock : socks) {
+        char answer[256] = {};
+        if (recv(sock, answer, sizeof answer - 1, 0) > 0) {
+            EXPECT_EQ(std::string(answer).rfind("HTTP/1.1 503", 0), 0u) << answer;
+            EXPECT_NE(std::string(answer).find("{\"error\": \"The server has too many connections; try again.\"}"),
+                      std::string::npos);
+            ++turnedAway;
+        }
+    }
+    EXPECT_EQ(turnedAway, 7);
+    for (int sock : socks)
+        close(sock);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    httplib::Client after("127.0.0.1", small.port());
+    EXPECT_EQ(after.Get("/api/health")->status, 200);
+    small.stop();
+    serving.join();
 }
 
 }  // namespace
