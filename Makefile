@@ -158,4 +158,4 @@ server-bench: build
 clean:
 	rm -rf build build-sanitize dist obj-*
 	rm -rf debian/.debhelper debian/zolga-virade debian/zolga-virade-server debian/files debian/*.substvars \
-	  debian/debhelper-build-stamp debian/*.debhelper.log
+	  debian/debhelper-build-stamp debian/*.debhelper.log debian/*.debhelper

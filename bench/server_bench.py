@@ -13,6 +13,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 import urllib.parse
 
 sys.dont_write_bytecode = True
@@ -42,7 +43,12 @@ def wrk(server):
 
 
 def report(kind, server):
+    start = time.monotonic()
     fill(server)
+    seconds = time.monotonic() - start
+    print("%-10s %d games started and submitted one after another in %.1f s: %.0f a second "
+          "(the server's own cost: token, isolated check of a stand-in replay, commit)"
+          % (kind, SCORES, seconds, SCORES / seconds))
     rate, p99_ms, errors = wrk(server)
     print("%-10s top-10 reads: %8.0f per second, p99 %.2f ms, %d errors (64 connections, 10 s)"
           % (kind, rate, p99_ms, errors))

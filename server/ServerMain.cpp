@@ -7,7 +7,8 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <cstdio>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -151,15 +152,22 @@ int runServer(int argc, char** argv, Verifier& verifier) {
         std::cerr << "zolga-virade-server: cannot listen on " << options->host << ":" << options->port << "\n";
         return 1;
     }
+    // A signal may come before the server has started listening, when a stop does nothing:
+    // the waiter stops it until it has.
+    std::atomic<bool> served{false};
     std::thread waiter([&] {
         int signal = 0;
         sigwait(&stopping, &signal);
-        http.stop();
+        while (!served) {
+            http.stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     });
     std::cerr << "zolga-virade-server: serving on http://" << options->host << ":" << http.port() << "/ with "
               << store->kind() << " scores\n";
     http.run();
     // run() returns only after a stop, so the waiter has had its signal.
+    served = true;
     waiter.join();
     std::cerr << "zolga-virade-server: stopped\n";
     return 0;
