@@ -121,6 +121,8 @@ bool readOutcome(int input, CheckOutcome& outcome, std::size_t& received, int wa
 
 }  // namespace
 
+bool isolationLimitsMemory() { return kLimitAddressSpace; }
+
 std::variant<Verified, Refusal> runIsolated(ReplayCheck check, const std::string& replay,
                                             const IsolationLimits& limits) {
     int pipeEnds[2];

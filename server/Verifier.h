@@ -79,6 +79,10 @@ struct IsolationLimits {
     int wallMs = 10000;                            // the child is killed past this
 };
 
+// False in a build with AddressSanitizer, whose shadow memory needs terabytes of address
+// space: there the child's memory is bounded by its wall time only.
+bool isolationLimitsMemory();
+
 // Runs check on the replay in a forked child under the limits and reads its outcome.
 std::variant<Verified, Refusal> runIsolated(ReplayCheck check, const std::string& replay,
                                             const IsolationLimits& limits);
