@@ -15,6 +15,8 @@
 #   make web-bench        the page's figures in headless Chromium (bytes, start-up, frame rate, frame cost)
 #   make web-audit        Lighthouse's scores of the page, both presets (Lighthouse from npm, pinned
 #                         in web/audit/, installed into the build folder; needs the npm registry)
+#   make server-run       build the page and the score server and serve both on http://127.0.0.1:8080/ (PORT=)
+#   make server-bench     the score server's reads per second with wrk, on SQLite and PostgreSQL
 
 SANITIZE ?= 0
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
@@ -34,11 +36,13 @@ endif
 BUILD_PACKAGES := build-essential cmake pkg-config \
             freeglut3-dev libglu1-mesa-dev libx11-dev libopenal-dev libalut-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
-            librsvg2-bin
+            librsvg2-bin \
+            libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev
 TEST_PACKAGES := xvfb xauth xdotool x11-apps x11-utils imagemagick python3 python3-pil python3-numpy \
             libfaketime \
             desktop-file-utils appstream man-db \
-            gifsicle
+            gifsicle \
+            postgresql wrk
 WEB_PACKAGES := emscripten python3
 BROWSER_PACKAGES := chromium chromium-driver python3-selenium
 DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
@@ -50,10 +54,10 @@ endif
 ifneq ($(filter web-audit,$(MAKECMDGOALS)),)
 PACKAGES += $(WEB_PACKAGES) chromium
 endif
-ifneq ($(filter test screenshots web-bench,$(MAKECMDGOALS)),)
+ifneq ($(filter test screenshots web-bench server-bench,$(MAKECMDGOALS)),)
 PACKAGES += $(TEST_PACKAGES) $(WEB_PACKAGES) $(BROWSER_PACKAGES)
 endif
-ifneq ($(filter web web-run,$(MAKECMDGOALS)),)
+ifneq ($(filter web web-run server-run,$(MAKECMDGOALS)),)
 PACKAGES += $(WEB_PACKAGES)
 endif
 ifneq ($(filter deb deb-check,$(MAKECMDGOALS)),)
@@ -65,7 +69,7 @@ PORT ?= 8000
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build configure run test bench screenshots web web-run web-bench web-audit clean install uninstall deb deb-check
+.PHONY: all deps build configure run test bench screenshots web web-run web-bench web-audit server-run server-bench clean install uninstall deb deb-check
 
 all: build
 
@@ -161,7 +165,18 @@ web-audit: web
 	fi
 	/usr/bin/python3 bench/web_audit.py dist/web $(BUILD_DIR)/web-audit
 
+# The page and the score server together; PORT= moves it from 8080. The scores go to
+# $XDG_DATA_HOME/zolga-virade-server/ as the server's default.
+SERVER_PORT := $(if $(filter command line environment,$(origin PORT)),$(PORT),8080)
+server-run: web
+	cmake --build $(BUILD_DIR) --target zolga-virade-server
+	$(BUILD_DIR)/server/zolga-virade-server --listen 127.0.0.1:$(SERVER_PORT) --web dist/web
+
+# Reads of the top 10 with wrk at 64 connections, on SQLite and on a scratch PostgreSQL.
+server-bench: build
+	/usr/bin/python3 bench/server_bench.py $(BUILD_DIR)
+
 clean:
 	rm -rf build build-sanitize dist obj-*
-	rm -rf debian/.debhelper debian/zolga-virade debian/files debian/*.substvars \
-	  debian/debhelper-build-stamp debian/*.debhelper.log
+	rm -rf debian/.debhelper debian/zolga-virade debian/zolga-virade-server debian/files debian/*.substvars \
+	  debian/debhelper-build-stamp debian/*.debhelper.log debian/*.debhelper

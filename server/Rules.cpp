@@ -1,0 +1,79 @@
+#include "Rules.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+namespace zvserver {
+namespace {
+
+void fillRandom(unsigned char* bytes, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t got = getrandom(bytes + done, count - done, 0);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::runtime_error(std::string("getrandom failed: ") + std::strerror(errno));
+        }
+        done += static_cast<std::size_t>(got);
+    }
+}
+
+}  // namespace
+
+std::string newToken() {
+    unsigned char bytes[kTokenBytes];
+    fillRandom(bytes, sizeof bytes);
+    static const char digits[] = "0123456789abcdef";
+    std::string token;
+    for (unsigned char b : bytes) {
+        token += digits[b >> 4];
+        token += digits[b & 15];
+    }
+    return token;
+}
+
+std::uint64_t newSeed() {
+    unsigned char bytes[8];
+    fillRandom(bytes, sizeof bytes);
+    std::uint64_t seed = 0;
+    for (unsigned char b : bytes)
+        seed = (seed << 8) | b;
+    return seed;
+}
+
+bool validName(const std::string& name) {
+    if (name.empty() || name.size() > kMaxNameLength)
+        return false;
+    for (char c : name) {
+        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        bool digit = c >= '0' && c <= '9';
+        if (!letter && !digit && c != ' ' && c != '-' && c != '_' && c != '.')
+            return false;
+    }
+    return true;
+}
+
+bool plausiblePlayTime(std::int64_t playMs, std::int64_t wallMs) {
+    constexpr std::int64_t slackMs = 60 * 1000;
+    constexpr std::int64_t searchMs = 10 * 60 * 1000;
+    if (playMs < 0 || playMs > wallMs + slackMs)
+        return false;
+    // wall <= 1.25 x play + 10 min, in integers: 4 x wall <= 5 x play + 4 x 10 min.
+    return 4 * wallMs <= 5 * playMs + 4 * searchMs;
+}
+
+std::string isoTime(std::int64_t unixMs) {
+    std::time_t seconds = static_cast<std::time_t>(unixMs / 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+}  // namespace zvserver

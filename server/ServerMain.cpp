@@ -1,0 +1,176 @@
+#include "ServerMain.h"
+
+#include "HttpServer.h"
+#include "Service.h"
+#include "Store.h"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <thread>
+
+namespace zvserver {
+namespace {
+
+const char* const kUsage =
+    "Usage: zolga-virade-server [--listen ADDR:PORT] [--database FILE | --database postgresql://...]\n"
+    "                           [--web DIR] [--client-address-header NAME]\n"
+    "\n"
+    "Serves Zolga Virade's page and its world high-score table, which ranks a score only\n"
+    "after running its replay again with the game's own code.\n"
+    "\n"
+    "  --listen ADDR:PORT   where to listen (default 127.0.0.1:8080)\n"
+    "  --database FILE      the SQLite file of scores (default\n"
+    "                       $XDG_DATA_HOME/zolga-virade-server/scores.sqlite)\n"
+    "  --database postgresql://...\n"
+    "                       a PostgreSQL database, which several servers may share\n"
+    "  --web DIR            the page's folder, served at / (default: " ZV_DEFAULT_WEB_DIR ")\n"
+    "  --client-address-header NAME\n"
+    "                       take the client's address from this header, which a reverse\n"
+    "                       proxy in front sets (e.g. X-Real-IP); otherwise the connection's\n"
+    "  -h, --help           print this and exit\n"
+    "  -V, --version        print the version and exit\n";
+
+std::string defaultDatabase() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    std::string folder;
+    if (data && data[0] == '/') {
+        folder = data;
+    } else {
+        const char* home = std::getenv("HOME");
+        folder = std::string(home && home[0] ? home : ".") + "/.local/share";
+    }
+    return folder + "/zolga-virade-server/scores.sqlite";
+}
+
+bool parseListen(const std::string& text, ServerOptions& options) {
+    std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == text.size())
+        return false;
+    std::string host = text.substr(0, colon);
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    int port = 0;
+    for (char c : text.substr(colon + 1)) {
+        if (c < '0' || c > '9' || port > 65535)
+            return false;
+        port = port * 10 + (c - '0');
+    }
+    if (port > 65535)
+        return false;
+    options.host = host;
+    options.port = port;
+    return true;
+}
+
+}  // namespace
+
+std::optional<ServerOptions> parseServerOptions(int argc, char** argv) {
+    ServerOptions options;
+    options.database = defaultDatabase();
+    options.webDir = ZV_DEFAULT_WEB_DIR;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) {
+                std::cerr << "zolga-virade-server: " << arg << " needs " << what << "\n";
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (arg == "-h" || arg == "--help") {
+            options.help = true;
+        } else if (arg == "-V" || arg == "--version") {
+            options.version = true;
+        } else if (arg == "--listen") {
+            const char* v = value("ADDR:PORT");
+            if (!v)
+                return std::nullopt;
+            if (!parseListen(v, options)) {
+                std::cerr << "zolga-virade-server: --listen takes ADDR:PORT, e.g. 127.0.0.1:8080, not " << v << "\n";
+                return std::nullopt;
+            }
+        } else if (arg == "--database") {
+            const char* v = value("a file or a postgresql:// address");
+            if (!v)
+                return std::nullopt;
+            options.database = v;
+        } else if (arg == "--web") {
+            const char* v = value("a folder");
+            if (!v)
+                return std::nullopt;
+            options.webDir = v;
+        } else if (arg == "--client-address-header") {
+            const char* v = value("a header name");
+            if (!v)
+                return std::nullopt;
+            options.clientHeader = v;
+        } else {
+            std::cerr << "zolga-virade-server: unknown option " << arg << " (see --help)\n";
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+int runServer(int argc, char** argv, Verifier& verifier) {
+    std::optional<ServerOptions> options = parseServerOptions(argc, argv);
+    if (!options)
+        return 2;
+    if (options->help) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (options->version) {
+        std::cout << "zolga-virade-server " ZV_VERSION "\n";
+        return 0;
+    }
+    // SIGTERM and SIGINT are taken by one thread of their own, before any other starts.
+    sigset_t stopping;
+    sigemptyset(&stopping);
+    sigaddset(&stopping, SIGTERM);
+    sigaddset(&stopping, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    std::unique_ptr<Store> store;
+    try {
+        store = openStore(options->database);
+    } catch (const StoreError& error) {
+        std::cerr << "zolga-virade-server: " << error.what() << "\n";
+        return 1;
+    }
+    SystemWallClock clock;
+    Service service(*store, verifier, clock);
+    HttpServer http(service, options->webDir, options->clientHeader);
+    if (!http.bind(options->host, options->port)) {
+        std::cerr << "zolga-virade-server: cannot listen on " << options->host << ":" << options->port << "\n";
+        return 1;
+    }
+    // A signal may come before the server has started listening, when a stop does nothing:
+    // the waiter stops it until it has.
+    std::atomic<bool> served{false};
+    std::thread waiter([&] {
+        int signal = 0;
+        sigwait(&stopping, &signal);
+        while (!served) {
+            http.stop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    std::cerr << "zolga-virade-server: serving on http://" << options->host << ":" << http.port() << "/ with "
+              << store->kind() << " scores\n";
+    http.run();
+    // run() returns only after a stop, so the waiter has had its signal.
+    served = true;
+    waiter.join();
+    std::cerr << "zolga-virade-server: stopped\n";
+    return 0;
+}
+
+}  // namespace zvserver

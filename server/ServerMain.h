@@ -1,0 +1,29 @@
+// The server program's command line and run, apart from main() so that a test build can
+// run the same program with a verifier of its own.
+#pragma once
+
+#include "Verifier.h"
+
+#include <optional>
+#include <string>
+
+namespace zvserver {
+
+struct ServerOptions {
+    std::string host = "127.0.0.1";
+    int port = 8080;
+    std::string database;      // an SQLite file or a postgresql:// address
+    std::string webDir;
+    std::string clientHeader;  // see HttpServer
+    bool help = false;
+    bool version = false;
+};
+
+// The options from argv, with defaults for what is not given; nullopt after printing a
+// sentence on stderr for a bad command line.
+std::optional<ServerOptions> parseServerOptions(int argc, char** argv);
+
+// The whole program: exit status 0 after SIGTERM or SIGINT, 1 when it cannot start.
+int runServer(int argc, char** argv, Verifier& verifier);
+
+}  // namespace zvserver

@@ -1,0 +1,231 @@
+#include "Service.h"
+
+#include "Rules.h"
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace zvserver {
+
+using nlohmann::json;
+
+std::int64_t SystemWallClock::nowMs() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+Answer errorAnswer(int status, const std::string& sentence) {
+    return Answer{status, json{{"error", sentence}}.dump()};
+}
+
+namespace {
+
+Answer jsonAnswer(int status, const json& body) { return Answer{status, body.dump()}; }
+
+const char* const kDatabaseDown = "The score database does not answer; try again later.";
+
+// A decimal integer in [low, high], or nothing.
+std::optional<std::int64_t> parseInteger(const std::string& text, std::int64_t low, std::int64_t high) {
+    if (text.empty() || text.size() > 18)
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+int statusOf(RefusalKind kind) {
+    switch (kind) {
+    case RefusalKind::Unplayable: return 400;
+    case RefusalKind::Diverged: return 422;
+    case RefusalKind::Unavailable: return 503;
+    case RefusalKind::TooCostly: return 422;
+    case RefusalKind::Crashed: return 500;
+    }
+    return 500;
+}
+
+}  // namespace
+
+Service::Service(Store& store, Verifier& verifier, const WallClock& clock, int verificationsAtOnce,
+                 int verifyQueueMs)
+    : store_(store), verifier_(verifier), clock_(clock), freeSlots_(verificationsAtOnce),
+      verifyQueueMs_(verifyQueueMs) {}
+
+bool Service::overRate(const std::string& client, RequestKind kind, std::int64_t perMinute) {
+    return store_.countRequest(client, kind, clock_.nowMs() / 60000) > perMinute;
+}
+
+Answer Service::newGame(const std::string& client) {
+    try {
+        if (overRate(client, RequestKind::Token, kTokensPerMinute))
+            return errorAnswer(429, "Too many games started from this address; wait a minute.");
+        TokenRecord token;
+        token.token = newToken();
+        token.seed = newSeed();
+        token.issuedMs = clock_.nowMs();
+        token.expiresMs = token.issuedMs + kTokenLifetimeMs;
+        store_.addToken(token);
+        // The seed is a string: JavaScript numbers hold only 53 bits exactly.
+        return jsonAnswer(201, {{"token", token.token},
+                                {"seed", std::to_string(token.seed)},
+                                {"expires", isoTime(token.expiresMs)}});
+    } catch (const StoreError&) {
+        return errorAnswer(503, kDatabaseDown);
+    }
+}
+
+Answer Service::submit(const std::string& client, const std::optional<std::string>& name, const std::string& replay) {
+    try {
+        if (overRate(client, RequestKind::Submission, kSubmissionsPerMinute))
+            return errorAnswer(429, "Too many scores submitted from this address; wait a minute.");
+        if (!name)
+            return errorAnswer(400, "The name is missing: add ?name= to the address.");
+        if (!validName(*name))
+            return errorAnswer(400, "A name is 1 to 16 letters, digits, spaces, '-', '_' or '.'.");
+        if (replay.size() > kMaxReplayBytes)
+            return errorAnswer(413, "A replay is at most 1 MB.");
+        if (replay.empty())
+            return errorAnswer(400, "The body is empty: send the replay file.");
+        auto header = verifier_.readHeader(replay);
+        if (auto* refused = std::get_if<Refusal>(&header))
+            return errorAnswer(statusOf(refused->kind), refused->sentence);
+        const ReplayHeader& game = std::get<ReplayHeader>(header);
+        if (game.rulesVersion != verifier_.rulesVersion())
+            return errorAnswer(400, "The replay was played under other rules (version " +
+                                        std::to_string(game.rulesVersion) + "; this server plays version " +
+                                        std::to_string(verifier_.rulesVersion()) + ").");
+        std::optional<TokenRecord> token = game.token.empty() ? std::nullopt : store_.findToken(game.token);
+        if (!token)
+            return errorAnswer(400, "The replay carries no token this server issued.");
+        if (token->used)
+            return errorAnswer(409, "This game's token has already been used for a score.");
+        if (clock_.nowMs() >= token->expiresMs)
+            return errorAnswer(410, "This game's token has expired: a game must be submitted within 2 hours.");
+        if (game.seed != token->seed)
+            return errorAnswer(422, "The replay was not played with the seed its token was issued with.");
+        return verifyAndStore(*name, replay, *token);
+    } catch (const StoreError&) {
+        return errorAnswer(503, kDatabaseDown);
+    }
+}
+
+Answer Service::verifyAndStore(const std::string& name, const std::string& replay, const TokenRecord& token) {
+    if (!takeVerificationSlot())
+        return errorAnswer(503, "The server is busy verifying other games; try again in a minute.");
+    std::variant<Verified, Refusal> verdict;
+    try {
+        verdict = verifier_.verify(replay);
+    } catch (...) {
+        giveVerificationSlot();
+        throw;
+    }
+    giveVerificationSlot();
+    if (auto* refused = std::get_if<Refusal>(&verdict))
+        return errorAnswer(statusOf(refused->kind), refused->sentence);
+    const Verified& game = std::get<Verified>(verdict);
+    // The header was read apart from the game's full reading: both must name this token.
+    if (game.token != token.token || game.seed != token.seed || game.rulesVersion != verifier_.rulesVersion())
+        return errorAnswer(422, "The replay's header does not match the game it records.");
+    std::int64_t now = clock_.nowMs();
+    if (!plausiblePlayTime(game.playMs, now - token.issuedMs))
+        return errorAnswer(422, "The replay's play time does not fit the time since its game was started.");
+    NewScore score;
+    score.token = token.token;
+    score.name = name;
+    score.score = game.score;
+    score.stage = game.stage;
+    score.frames = game.frames;
+    score.playMs = game.playMs;
+    score.dateMs = now;
+    score.replay = replay;
+    CommitResult stored = store_.addScore(score);
+    switch (stored.outcome) {
+    case CommitOutcome::Stored:
+        return jsonAnswer(201, {{"id", stored.id}, {"rank", stored.rank}, {"score", game.score}});
+    case CommitOutcome::TokenUsed:
+        return errorAnswer(409, "This game's token has already been used for a score.");
+    case CommitOutcome::TokenExpired:
+        return errorAnswer(410, "This game's token has expired: a game must be submitted within 2 hours.");
+    case CommitOutcome::TokenUnknown:
+        break;
+    }
+    return errorAnswer(400, "The replay carries no token this server issued.");
+}
+
+bool Service::takeVerificationSlot() {
+    std::unique_lock<std::mutex> lock(slotsMutex_);
+    if (!slotFreed_.wait_for(lock, std::chrono::milliseconds(verifyQueueMs_), [this] { return freeSlots_ > 0; }))
+        return false;
+    --freeSlots_;
+    return true;
+}
+
+void Service::giveVerificationSlot() {
+    {
+        std::lock_guard<std::mutex> lock(slotsMutex_);
+        ++freeSlots_;
+    }
+    slotFreed_.notify_one();
+}
+
+Answer Service::table(const std::optional<std::string>& limitText, const std::optional<std::string>& offsetText) {
+    std::optional<std::int64_t> limit = limitText ? parseInteger(*limitText, 1, kMaxTableRows) : 10;
+    if (!limit)
+        return errorAnswer(400, "limit is a whole number from 1 to 100.");
+    std::optional<std::int64_t> offset = offsetText ? parseInteger(*offsetText, 0, 1000000000000LL) : 0;
+    if (!offset)
+        return errorAnswer(400, "offset is a whole number from 0.");
+    try {
+        json rows = json::array();
+        for (const ScoreEntry& e : store_.table(static_cast<int>(*limit), *offset))
+            rows.push_back({{"rank", e.rank},
+                            {"name", e.name},
+                            {"score", e.score},
+                            {"stage", e.stage},
+                            {"date", isoTime(e.dateMs)},
+                            {"id", e.id}});
+        return jsonAnswer(200, {{"scores", rows}, {"limit", *limit}, {"offset", *offset}});
+    } catch (const StoreError&) {
+        return errorAnswer(503, kDatabaseDown);
+    }
+}
+
+Answer Service::replay(const std::string& idText) {
+    std::optional<std::int64_t> id = parseInteger(idText, 1, INT64_MAX);
+    if (!id)
+        return errorAnswer(404, "There is no score with that id.");
+    try {
+        std::optional<std::string> data = store_.replay(*id);
+        if (!data)
+            return errorAnswer(404, "There is no score with that id.");
+        Answer answer{200, std::move(*data), "application/octet-stream"};
+        answer.fileName = "zolga-virade-" + std::to_string(*id) + ".zvr";
+        return answer;
+    } catch (const StoreError&) {
+        return errorAnswer(503, kDatabaseDown);
+    }
+}
+
+Answer Service::health() {
+    if (!store_.healthy())
+        return errorAnswer(503, "The score database does not answer.");
+    return jsonAnswer(200, {{"status", "ok"}, {"database", store_.kind()}});
+}
+
+Answer Service::about() {
+    return jsonAnswer(200, {{"name", "zolga-virade-server"},
+                            {"version", ZV_VERSION},
+                            {"table", true},
+                            {"rulesVersion", verifier_.rulesVersion()}});
+}
+
+}  // namespace zvserver

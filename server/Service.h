@@ -1,0 +1,69 @@
+// The table's rules behind the HTTP layer: each call takes what a request carried and
+// returns the status and JSON body to answer with.
+#pragma once
+
+#include "Store.h"
+#include "Verifier.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace zvserver {
+
+struct Answer {
+    Answer(int status = 200, std::string body = {}, std::string contentType = "application/json")
+        : status(status), body(std::move(body)), contentType(std::move(contentType)) {}
+    int status;
+    std::string body;                             // JSON, or the replay's bytes
+    std::string contentType;
+    std::string fileName;                         // set for a replay download
+};
+
+// Unix time in milliseconds; tests set it forward.
+class WallClock {
+public:
+    virtual ~WallClock() = default;
+    virtual std::int64_t nowMs() const = 0;
+};
+
+class SystemWallClock : public WallClock {
+public:
+    std::int64_t nowMs() const override;
+};
+
+// {"error": sentence} with the given status.
+Answer errorAnswer(int status, const std::string& sentence);
+
+class Service {
+public:
+    // verificationsAtOnce: submissions beyond it wait up to verifyQueueMs, then get a 503.
+    Service(Store& store, Verifier& verifier, const WallClock& clock, int verificationsAtOnce = 2,
+            int verifyQueueMs = 20000);
+
+    Answer newGame(const std::string& client);
+    Answer submit(const std::string& client, const std::optional<std::string>& name, const std::string& replay);
+    Answer table(const std::optional<std::string>& limit, const std::optional<std::string>& offset);
+    Answer replay(const std::string& id);
+    Answer health();
+    // What the page asks to learn that this server keeps a table.
+    Answer about();
+
+private:
+    bool overRate(const std::string& client, RequestKind kind, std::int64_t perMinute);
+    Answer verifyAndStore(const std::string& name, const std::string& replay, const TokenRecord& token);
+    bool takeVerificationSlot();
+    void giveVerificationSlot();
+
+    Store& store_;
+    Verifier& verifier_;
+    const WallClock& clock_;
+    int freeSlots_;
+    int verifyQueueMs_;
+    std::mutex slotsMutex_;
+    std::condition_variable slotFreed_;
+};
+
+}  // namespace zvserver

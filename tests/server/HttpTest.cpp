@@ -1,0 +1,323 @@
+// The API over real HTTP on 127.0.0.1: the server in this process on a free port, SQLite
+// in a scratch folder, the stand-in replay check run in isolation as the game's will be.
+#include "HttpServer.h"
+#include "Rules.h"
+#include "ServerTestSupport.h"
+#include "StandInReplay.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace zvserver;
+using nlohmann::json;
+
+namespace {
+
+class SetClock : public WallClock {
+public:
+    std::int64_t nowMs() const override { return now; }
+    std::atomic<std::int64_t> now{1800000000000LL};
+};
+
+class HttpTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(folder.path() / "web");
+        std::ofstream(folder.path() / "web" / "index.html") << "<!DOCTYPE html><html><head><title>Z</title></head></html>";
+        store = openStore((folder.path() / "scores.sqlite").string());
+        IsolationLimits limits;
+        limits.cpuSeconds = 1;
+        limits.wallMs = 3000;
+        limits.memoryBytes = 256u * 1024 * 1024;
+        verifier = std::make_unique<IsolatedVerifier>(zvtest::readStandInHeader, zvtest::checkStandIn,
+                                                      zvtest::kStandInRules, limits);
+        service = std::make_unique<Service>(*store, *verifier, clock);
+        HttpLimits http;
+        http.headerMs = 1000;
+        http.connections = 20;
+        server = std::make_unique<HttpServer>(*service, (folder.path() / "web").string(), "X-Test-Client", http);
+        ASSERT_TRUE(server->bind("127.0.0.1", 0));
+        running = std::thread([this] { server->run(); });
+        client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+        for (int i = 0; i < 100 && !client->Get("/api/health"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    void TearDown() override {
+        if (server)
+            server->stop();
+        if (running.joinable())
+            running.join();
+    }
+
+    // Each test speaks from an address of its own unless it says otherwise.
+    httplib::Headers from(const std::string& address = "192.0.2.1") { return {{"X-Test-Client", address}}; }
+
+    zvtest::StandInGame newGame(const std::string& address = "192.0.2.1") {
+        auto res = client->Post("/api/games", from(address), "", "application/octet-stream");
+        EXPECT_EQ(res->status, 201);
+        json body = json::parse(res->body);
+        zvtest::StandInGame game;
+        game.token = body["token"];
+        game.seed = std::stoull(body["seed"].get<std::string>());
+        return game;
+    }
+
+    httplib::Result submit(const zvtest::StandInGame& game, const std::string& name = "ACE",
+                           const std::string& address = "192.0.2.1") {
+        return submitBody(zvtest::standInReplay(game), "/api/scores?name=" + httplib::detail::encode_query_param(name),
+                          address);
+    }
+    httplib::Result submitBody(const std::string& body, const std::string& path, const std::string& address = "192.0.2.1") {
+        return client->Post(path.c_str(), from(address), body, "application/octet-stream");
+    }
+
+    static std::string error(const httplib::Result& res) { return json::parse(res->body).at("error"); }
+
+    json table() { return json::parse(client->Get("/api/scores?limit=100")->body)["scores"]; }
+
+    zvtest::ScratchFolder folder;
+    SetClock clock;
+    std::unique_ptr<Store> store;
+    std::unique_ptr<Verifier> verifier;
+    std::unique_ptr<Service> service;
+    std::unique_ptr<HttpServer> server;
+    std::thread running;
+    std::unique_ptr<httplib::Client> client;
+};
+
+TEST_F(HttpTest, AGameStartsWithAFreshTokenAndSeedValidForTwoHours) {
+    auto res = client->Post("/api/games", from(), "", "application/octet-stream");
+    ASSERT_EQ(res->status, 201);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+    json body = json::parse(res->body);
+    EXPECT_EQ(body["token"].get<std::string>().size(), 32u);
+    EXPECT_FALSE(body["seed"].get<std::string>().empty());
+    EXPECT_EQ(body["expires"], isoTime(clock.now + 2 * 3600 * 1000));
+    EXPECT_NE(json::parse(client->Post("/api/games", from(), "", "text/plain")->body)["token"], body["token"]);
+}
+
+TEST_F(HttpTest, AVerifiedGameIsRankedListedAndItsReplayServed) {
+    zvtest::StandInGame game = newGame();
+    game.score = 4321;
+    game.playMs = 5 * 60000;
+    clock.now += 6 * 60000;
+    auto res = submit(game, "Zed the 3rd");
+    ASSERT_EQ(res->status, 201) << res->body;
+    json stored = json::parse(res->body);
+    EXPECT_EQ(stored["rank"], 1);
+    EXPECT_EQ(stored["score"], 4321);
+    json rows = table();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["name"], "Zed the 3rd");
+    EXPECT_EQ(rows[0]["score"], 4321);
+    EXPECT_EQ(rows[0]["stage"], 2);
+    EXPECT_EQ(rows[0]["rank"], 1);
+    EXPECT_EQ(rows[0]["date"], isoTime(clock.now));
+    auto replay = client->Get(("/api/replays/" + std::to_string(stored["id"].get<int>())).c_str());
+    ASSERT_EQ(replay->status, 200);
+    EXPECT_EQ(replay->body, zvtest::standInReplay(game));
+    EXPECT_EQ(replay->get_header_value("Content-Type"), "application/octet-stream");
+}
+
+// Every refusal answers its status with one sentence, and stores nothing.
+TEST_F(HttpTest, RefusesWhatDoesNotVerifyWithTheRightStatus) {
+    zvtest::StandInGame reused = newGame();
+    ASSERT_EQ(submit(reused)->status, 201);
+    auto again = submit(reused);
+    EXPECT_EQ(again->status, 409);
+    EXPECT_EQ(error(again), "This game's token has already been used for a score.");
+
+    zvtest::StandInGame edited = newGame();
+    edited.what = "edited";
+    auto res = submit(edited);
+    EXPECT_EQ(res->status, 422);
+    EXPECT_EQ(error(res), "The replay does not verify: the game diverges from it at frame 3600.");
+
+    zvtest::StandInGame game = newGame();
+    struct Case {
+        const char* what;
+        std::function<void(zvtest::StandInGame&)> spoil;
+        int status;
+    } cases[] = {
+        {"another seed", [](auto& g) { g.seed ^= 1; }, 422},
+        {"unknown token", [](auto& g) { g.token = "feedfacefeedfacefeedfacefeedface"; }, 400},
+        {"other rules", [](auto& g) { g.rules = 6; }, 400},
+        {"a crashing check", [](auto& g) { g.what = "crash"; }, 500},
+        {"a looping check", [](auto& g) { g.what = "loop"; }, 422},
+        {"a check eating memory", [](auto& g) { g.what = "hog"; }, 422},
+        {"longer than the token has lived", [](auto& g) { g.playMs = 70 * 1000 + 1; }, 422},
+    };
+    for (const Case& c : cases) {
+        if (c.what == std::string("a check eating memory") && !isolationLimitsMemory())
+            continue;  // it would fill this machine's memory for the whole wall time
+        zvtest::StandInGame spoiled = game;
+        c.spoil(spoiled);
+        auto answer = submit(spoiled, "ACE", std::string("198.51.100.") + std::to_string(&c - cases));
+        EXPECT_EQ(answer->status, c.status) << c.what << ": " << answer->body;
+        EXPECT_FALSE(error(answer).empty()) << c.what;
+    }
+    clock.now += 10000;
+    EXPECT_EQ(submit(game, "ACE", "203.0.113.9")->status, 201) << "the token survives every refusal";
+    EXPECT_EQ(table().size(), 2u);
+}
+
+TEST_F(HttpTest, ASlowedDownReplayOrALongSearchIsImplausible) {
+    zvtest::StandInGame game = newGame();
+    game.playMs = 10 * 60000;
+    clock.now += 23 * 60000;  // more than 1.25 x 10 minutes + 10 minutes
+    auto res = submit(game);
+    EXPECT_EQ(res->status, 422);
+    EXPECT_EQ(error(res), "The replay's play time does not fit the time since its game was started.");
+    EXPECT_TRUE(table().empty());
+}
+
+TEST_F(HttpTest, ATokenExpiresAfterTwoHours) {
+    zvtest::StandInGame game = newGame();
+    game.playMs = 100 * 60000;
+    clock.now += 2 * 3600 * 1000;
+    auto res = submit(game);
+    EXPECT_EQ(res->status, 410);
+    EXPECT_EQ(error(res), "This game's token has expired: a game must be submitted within 2 hours.");
+}
+
+TEST_F(HttpTest, GarbageHugeBodiesAndHostileNamesChangeNothing) {
+    zvtest::StandInGame game = newGame();
+    const std::string hostile[] = {"", "O'Brien", "Robert'); DROP TABLE scores;--", "<img src=x onerror=alert(1)>",
+                                   "\"quoted\"", std::string(1000, 'A'), std::string(10240, 'A')};
+    for (const std::string& name : hostile) {
+        auto res = submit(game, name, "198.51.100." + std::to_string(name.size() % 250));
+        EXPECT_EQ(res->status, 400) << name.substr(0, 40);
+        EXPECT_FALSE(error(res).empty());
+    }
+    EXPECT_EQ(error(submit(game, "O'Brien", "198.51.100.200")), "A name is 1 to 16 letters, digits, spaces, '-', '_' or '.'.");
+    EXPECT_EQ(submitBody(zvtest::standInReplay(game), "/api/scores")->status, 400);
+    EXPECT_EQ(submitBody("\x89PNG\r\n garbage", "/api/scores?name=ACE", "203.0.113.1")->status, 400);
+    EXPECT_EQ(submitBody("", "/api/scores?name=ACE", "203.0.113.1")->status, 400);
+    auto huge = submitBody(std::string(2 * 1024 * 1024, 'Z'), "/api/scores?name=ACE", "203.0.113.2");
+    EXPECT_EQ(huge->status, 413);
+    EXPECT_EQ(error(huge), "A replay is at most 1 MB.");
+    EXPECT_TRUE(table().empty());
+    EXPECT_FALSE(store->findToken(game.token)->used);
+}
+
+TEST_F(HttpTest, TheTableTakesALimitUpToAHundredAndAnOffset) {
+    for (int i = 0; i < 3; ++i) {
+        zvtest::StandInGame game = newGame("192.0.2." + std::to_string(i));
+        game.score = 100 * (i + 1);
+        ASSERT_EQ(submit(game, "P" + std::to_string(i), "192.0.2." + std::to_string(i))->status, 201);
+    }
+    json page = json::parse(client->Get("/api/scores?limit=1&offset=1")->body);
+    ASSERT_EQ(page["scores"].size(), 1u);
+    EXPECT_EQ(page["scores"][0]["name"], "P1");
+    EXPECT_EQ(page["scores"][0]["rank"], 2);
+    EXPECT_EQ(client->Get("/api/scores?limit=100")->status, 200);
+    for (const char* bad : {"/api/scores?limit=101", "/api/scores?limit=0", "/api/scores?limit=-1",
+                            "/api/scores?limit=ten", "/api/scores?offset=-5", "/api/scores?offset=1e3"}) {
+        auto res = client->Get(bad);
+        EXPECT_EQ(res->status, 400) << bad;
+        EXPECT_FALSE(error(res).empty()) << bad;
+    }
+    EXPECT_EQ(client->Get("/api/replays/999")->status, 404);
+    EXPECT_EQ(client->Get("/api/replays/abc")->status, 404);
+    EXPECT_EQ(error(client->Get("/api/nothing")), "There is nothing at this address.");
+}
+
+TEST_F(HttpTest, RateLimitsCountPerClientAddress) {
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ(client->Post("/api/games", from("192.0.2.77"), "", "text/plain")->status, 201) << i;
+    auto refused = client->Post("/api/games", from("192.0.2.77"), "", "text/plain");
+    EXPECT_EQ(refused->status, 429);
+    EXPECT_EQ(error(refused), "Too many games started from this address; wait a minute.");
+    EXPECT_EQ(client->Post("/api/games", from("192.0.2.78"), "", "text/plain")->status, 201);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_EQ(submitBody("junk", "/api/scores?name=ACE", "192.0.2.79")->status, 400);
+    EXPECT_EQ(submitBody("junk", "/api/scores?name=ACE", "192.0.2.79")->status, 429);
+    clock.now += 60000;
+    EXPECT_EQ(client->Post("/api/games", from("192.0.2.77"), "", "text/plain")->status, 201);
+}
+
+TEST_F(HttpTest, ThePageServedHereLearnsThatATableExists) {
+    auto page = client->Get("/");
+    ASSERT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("<head><meta name=\"zolga-virade-table\" content=\"/api/\">"), std::string::npos);
+    json about = json::parse(client->Get("/api/")->body);
+    EXPECT_EQ(about["table"], true);
+    EXPECT_EQ(about["rulesVersion"], zvtest::kStandInRules);
+    json health = json::parse(client->Get("/api/health")->body);
+    EXPECT_EQ(health["status"], "ok");
+    EXPECT_EQ(health["database"], "sqlite");
+}
+
+// A raw connection to the server, whose reads give up after 200 ms.
+int connectRaw(int port) {
+    int sock = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    timeval wait{0, 200000};
+    setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    return sock;
+}
+
+// A client that sends its request a byte at a time, never finishing its headers.
+TEST_F(HttpTest, AClientTooSlowWithItsHeadersIsDropped) {
+    int sock = connectRaw(server->port());
+    auto start = std::chrono::steady_clock::now();
+    bool closed = false;
+    while (!closed && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        send(sock, "G", 1, MSG_NOSIGNAL);
+        char byte;
+        closed = recv(sock, &byte, 1, 0) == 0;
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    close(sock);
+    EXPECT_TRUE(closed);
+    EXPECT_GT(seconds, 0.8);
+    EXPECT_LT(seconds, 2.0);
+    EXPECT_EQ(client->Get("/api/health")->status, 200);
+}
+
+// A server of 5 connections: past them a new one is told so and closed.
+TEST_F(HttpTest, ConnectionsPastTheCapAreTurnedAway) {
+    HttpLimits limits;
+    limits.connections = 5;
+    HttpServer small(*service, "", "", limits);
+    ASSERT_TRUE(small.bind("127.0.0.1", 0));
+    std::thread serving([&] { small.run(); });
+    // One at a time, each given time to be accepted and seen.
+    std::vector<int> socks;
+    for (int i = 0; i < 12; ++i) {
+        socks.push_back(connectRaw(small.port()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    int turnedAway = 0;
+    for (int sock : socks) {
+        char answer[256] = {};
+        if (recv(sock, answer, sizeof answer - 1, 0) > 0) {
+            EXPECT_EQ(std::string(answer).rfind("HTTP/1.1 503", 0), 0u) << answer;
+            EXPECT_NE(std::string(answer).find("{\"error\": \"The server has too many connections; try again.\"}"),
+                      std::string::npos);
+            ++turnedAway;
+        }
+    }
+    EXPECT_EQ(turnedAway, 7);
+    for (int sock : socks)
+        close(sock);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    httplib::Client after("127.0.0.1", small.port());
+    EXPECT_EQ(after.Get("/api/health")->status, 200);
+    small.stop();
+    serving.join();
+}
+
+}  // namespace

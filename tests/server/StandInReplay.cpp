@@ -1,0 +1,80 @@
+#include "StandInReplay.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+namespace zvtest {
+
+std::string standInReplay(const StandInGame& g) {
+    std::ostringstream text;
+    text << "ZVTEST " << g.token << ' ' << g.seed << ' ' << g.rules << ' ' << g.score << ' ' << g.stage << ' '
+         << g.frames << ' ' << g.playMs;
+    if (!g.what.empty())
+        text << ' ' << g.what;
+    return text.str();
+}
+
+namespace {
+
+bool parse(const std::string& replay, StandInGame& g) {
+    std::istringstream text(replay);
+    std::string magic;
+    if (!(text >> magic >> g.token >> g.seed >> g.rules >> g.score >> g.stage >> g.frames >> g.playMs) ||
+        magic != "ZVTEST")
+        return false;
+    text >> g.what;
+    return true;
+}
+
+}  // namespace
+
+std::variant<zvserver::ReplayHeader, zvserver::Refusal> readStandInHeader(const std::string& replay) {
+    StandInGame g;
+    if (!parse(replay, g)) {
+        zvserver::Refusal refusal;
+        refusal.sentence = "This is not a replay: wrong magic.";
+        return refusal;
+    }
+    return zvserver::ReplayHeader{g.token, g.seed, g.rules};
+}
+
+void checkStandIn(const unsigned char* data, std::size_t size, zvserver::CheckOutcome& outcome) {
+    StandInGame g;
+    if (!parse(std::string(reinterpret_cast<const char*>(data), size), g)) {
+        outcome.verdict = zvserver::CheckOutcome::Unplayable;
+        std::strcpy(outcome.sentence, "This is not a replay: wrong magic.");
+        return;
+    }
+    if (g.what == "crash") {
+        volatile int* nowhere = nullptr;
+        *nowhere = 1;
+    }
+    if (g.what == "loop")
+        for (volatile unsigned long spin = 0;; spin = spin + 1) {
+        }
+    if (g.what == "hog") {
+        std::vector<std::vector<char>> heap;
+        for (;;)
+            heap.emplace_back(64 * 1024 * 1024, 'x');
+    }
+    if (g.what.rfind("sleep:", 0) == 0)
+        usleep(static_cast<useconds_t>(std::stoi(g.what.substr(6)) * 1000));
+    if (g.what.rfind("diverge:", 0) == 0 || g.what == "edited") {
+        outcome.verdict = zvserver::CheckOutcome::Diverged;
+        outcome.divergedFrame = g.what == "edited" ? g.frames : std::stoll(g.what.substr(8));
+        return;
+    }
+    outcome.verdict = zvserver::CheckOutcome::Verified;
+    outcome.score = g.score;
+    outcome.stage = g.stage;
+    outcome.frames = g.frames;
+    outcome.playMs = g.playMs;
+    outcome.seed = g.seed;
+    outcome.rulesVersion = g.rules;
+    std::strncpy(outcome.token, g.token.c_str(), sizeof outcome.token - 1);
+}
+
+}  // namespace zvtest

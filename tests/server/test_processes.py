@@ -1,0 +1,156 @@
+"""The server as whole processes: its command line, SIGTERM finishing the requests in hand,
+SIGKILL in a burst of writes losing nothing acknowledged, and two servers sharing one
+PostgreSQL database.
+
+    test_processes.py SERVER STAND_IN_SERVER POSTGRES_URL_FILE
+"""
+
+import os
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from serverproc import Server, play, request, submit  # noqa: E402
+
+
+def command_line(server, folder):
+    def run(*args):
+        return subprocess.run([server] + list(args), capture_output=True, text=True, timeout=20)
+    done = run("--help")
+    assert done.returncode == 0 and done.stdout.startswith("Usage: zolga-virade-server"), done
+    done = run("--version")
+    assert done.returncode == 0 and done.stdout == "zolga-virade-server 1.0.0\n", done
+    for bad in (["--frobnicate"], ["--listen"], ["--listen", "8080"], ["--listen", "127.0.0.1:99999"]):
+        done = run(*bad)
+        assert done.returncode == 2 and done.stderr.startswith("zolga-virade-server: "), (bad, done)
+    done = run("--database", "postgresql://nobody@/none?host=/nonexistent", "--listen", "127.0.0.1:0")
+    assert done.returncode == 1 and "cannot connect to PostgreSQL" in done.stderr, done
+    # The server as shipped stores nothing it cannot verify.
+    live = Server(server, os.path.join(folder, "shipped.sqlite"))
+    try:
+        token, replay = play(live.url)
+        status, answer = submit(live.url, replay)
+        assert status == 503 and answer["error"].startswith("Scores cannot be verified"), (status, answer)
+        assert request(live.url, "GET", "/api/scores")[1]["scores"] == []
+    finally:
+        assert live.stop() == 0
+    print("command line: ok")
+
+
+def sigterm_finishes_requests_in_hand(stand_in, folder):
+    database = os.path.join(folder, "term.sqlite")
+    live = Server(stand_in, database)
+    token, replay = play(live.url, what="sleep:1500")
+    answers = []
+    in_hand = threading.Thread(target=lambda: answers.append(submit(live.url, replay)))
+    in_hand.start()
+    time.sleep(0.5)
+    live.process.terminate()
+    in_hand.join()
+    assert live.process.wait(timeout=30) == 0
+    assert answers[0][0] == 201, answers
+    again = Server(stand_in, database)
+    try:
+        assert [row["id"] for row in request(again.url, "GET", "/api/scores")[1]["scores"]] == [answers[0][1]["id"]]
+    finally:
+        again.stop()
+    print("SIGTERM: the submission in hand was answered 201 and kept")
+
+
+def sigkill_loses_nothing_acknowledged(stand_in, folder):
+    database = os.path.join(folder, "kill.sqlite")
+    live = Server(stand_in, database)
+    tokens, scores = [], []
+    lock = threading.Lock()
+    stop = threading.Event()
+
+    def burst(worker):
+        n = 0
+        while not stop.is_set():
+            n += 1
+            client = "10.%d.%d.%d" % (worker, n // 250, n % 250)  # under each address's rate
+            try:
+                token, replay = play(live.url, client=client, score=n)
+                with lock:
+                    tokens.append(token)
+                status, answer = submit(live.url, replay, client=client)
+                if status == 201:
+                    with lock:
+                        scores.append((answer["id"], token))
+            except (OSError, AssertionError):
+                return
+
+    workers = [threading.Thread(target=burst, args=(w,)) for w in range(6)]
+    for w in workers:
+        w.start()
+    time.sleep(2.0)
+    live.kill()
+    stop.set()
+    for w in workers:
+        w.join()
+    assert len(scores) > 10, "too few writes acknowledged before the kill to show anything: %d" % len(scores)
+    db = sqlite3.connect(database)
+    assert db.execute("PRAGMA integrity_check").fetchall() == [("ok",)]
+    kept_tokens = {row[0] for row in db.execute("SELECT token FROM tokens")}
+    kept_scores = {(row[0], row[1]) for row in db.execute("SELECT id, token FROM scores")}
+    db.close()
+    assert set(tokens) <= kept_tokens, "acknowledged tokens lost: %d" % len(set(tokens) - kept_tokens)
+    assert set(scores) <= kept_scores, "acknowledged scores lost: %s" % (set(scores) - kept_scores)
+    again = Server(stand_in, database)
+    try:
+        assert request(again.url, "GET", "/api/health")[0] == 200
+    finally:
+        again.stop()
+    print("SIGKILL: %d tokens and %d scores acknowledged, all kept; integrity ok" % (len(tokens), len(scores)))
+
+
+def two_servers_share_one_postgresql(stand_in, url_file):
+    address = open(url_file).read().split("\n")[0]
+    name = "zv_two_%d" % os.getpid()
+    subprocess.run(["psql", address, "-q", "-c", "DROP DATABASE IF EXISTS %s" % name, "-c", "CREATE DATABASE %s" % name],
+                   check=True, capture_output=True)
+    parts = urllib.parse.urlsplit(address)
+    shared = urllib.parse.urlunsplit(parts._replace(path="/" + name))
+    first, second = Server(stand_in, shared), Server(stand_in, shared)
+    try:
+        token, replay = play(first.url, score=500)
+        status, answer = submit(second.url, replay)
+        assert status == 201 and answer["rank"] == 1, (status, answer)
+        assert submit(first.url, replay)[0] == 409
+        # One token sent to both at once: the database lets one through.
+        token, replay = play(second.url, score=900)
+        answers = []
+        racers = [threading.Thread(target=lambda s=s: answers.append(submit(s.url, replay)[0])) for s in (first, second)]
+        for r in racers:
+            r.start()
+        for r in racers:
+            r.join()
+        assert sorted(answers) == [201, 409], answers
+        for server in (first, second):
+            rows = request(server.url, "GET", "/api/scores")[1]["scores"]
+            assert [(r["rank"], r["score"]) for r in rows] == [(1, 900), (2, 500)], rows
+        assert request(first.url, "GET", "/api/health")[1]["database"] == "postgresql"
+    finally:
+        first.stop()
+        second.stop()
+        subprocess.run(["psql", address, "-q", "-c", "DROP DATABASE IF EXISTS %s" % name], capture_output=True)
+    print("PostgreSQL: a token issued by one server was used once through the other; both rank the same table")
+
+
+def main():
+    server, stand_in, url_file = sys.argv[1:4]
+    with tempfile.TemporaryDirectory() as folder:
+        command_line(server, folder)
+        sigterm_finishes_requests_in_hand(stand_in, folder)
+        sigkill_loses_nothing_acknowledged(stand_in, folder)
+    two_servers_share_one_postgresql(stand_in, url_file)
+
+
+if __name__ == "__main__":
+    main()
