@@ -22,8 +22,6 @@ var Page = (function () {
   // A phone or tablet (its main pointer is a finger): the page speaks of taps first.
   var touchFirst = window.matchMedia("(pointer: coarse)").matches;
 
-  var KEY_ENTER = 13, GLUT_KEY_LEFT = 100, GLUT_KEY_RIGHT = 102;
-  var SCREEN_TITLE = 0, SCREEN_PLAYING = 1, SCREEN_REPORT = 2, SCREEN_GAME_OVER = 3;
 
   var NO_WEBGL = "This browser cannot draw the game: WebGL is not available or is switched off.";
   var CONTEXT_LOST = "The browser took the game's drawing surface (WebGL) away. Reload the page to play again.";
@@ -216,24 +214,27 @@ var Page = (function () {
     else if (state === "ended") playAgain();
   }
 
-  // --- Touch, on the canvas during play: each finger keeps the third it came down in.
-  var held = {};  // touch identifier -> GLUT special key it holds down
+  // --- Touch, on the canvas: each finger keeps the third it came down in, and the game's
+  // own table (beside the pad's) says what a finger types on the screen shown.
+  var ZONE_LEFT = 0, ZONE_MIDDLE = 1, ZONE_RIGHT = 2, SECOND_FINGER = 3;
+  var held = {};  // touch identifier -> the zone it came down in
 
   function zone(touch) {
     var box = canvas.getBoundingClientRect();
     var x = (touch.clientX - box.left) / box.width;
-    return x < 1 / 3 ? GLUT_KEY_LEFT : x >= 2 / 3 ? GLUT_KEY_RIGHT : 0;
+    return x < 1 / 3 ? ZONE_LEFT : x >= 2 / 3 ? ZONE_RIGHT : ZONE_MIDDLE;
   }
 
-  function holding(key) {
-    for (var id in held) if (held[id] === key) return true;
+  function holding(where) {
+    for (var id in held) if (held[id] === where) return true;
     return false;
   }
 
   function release(id) {
-    var key = held[id];
+    if (!(id in held)) return;
+    var where = held[id];
     delete held[id];
-    if (key && !holding(key)) Module._zv_special(key, 1);
+    if (!holding(where)) Module._zv_touch(where, 1);
   }
 
   function releaseTouches() {
@@ -243,21 +244,16 @@ var Page = (function () {
   function onTouchStart(event) {
     event.preventDefault();
     if (state !== "playing") return;
-    var screen = Module._zv_screen();
-    if (event.touches.length === 2 && screen === SCREEN_PLAYING) {
-      Module._zv_key("p".charCodeAt(0));
+    if (event.touches.length === 2) {
+      Module._zv_touch(SECOND_FINGER, 0);
       return;
     }
     for (var i = 0; i < event.changedTouches.length; ++i) {
       var touch = event.changedTouches[i];
-      if (screen === SCREEN_TITLE || screen === SCREEN_REPORT) Module._zv_key(KEY_ENTER);
-      else if (screen === SCREEN_GAME_OVER) Module._zv_key("y".charCodeAt(0));
-      else {
-        var key = zone(touch);
-        if (key === 0) Module._zv_key(" ".charCodeAt(0));
-        else if (!holding(key)) Module._zv_special(key, 0);
-        if (key !== 0) held[touch.identifier] = key;
-      }
+      var where = zone(touch);
+      // A third already held by another finger is held on; the middle fires at every tap.
+      if (where === ZONE_MIDDLE || !holding(where)) Module._zv_touch(where, 0);
+      held[touch.identifier] = where;
     }
   }
 

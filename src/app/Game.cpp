@@ -20,6 +20,10 @@ void Game::recordSpecial(int key, KeyAction action) {
 
 void Game::recordPad(const PadState& pad) { pending.push_back({Input::Kind::Pad, 0, 0, KeyAction::Press, pad}); }
 
+void Game::recordTouch(TouchZone zone, KeyAction action) {
+    pending.push_back({Input::Kind::Touch, 0, static_cast<int>(zone), action, {}});
+}
+
 void Game::recordWindowHidden() { pending.push_back({Input::Kind::Hidden, 0, 0, KeyAction::Press, {}}); }
 
 Frame Game::frameFor(std::int64_t now, const FrameInput& input) {
@@ -74,6 +78,9 @@ void Game::apply(const Input& input, const Frame& frame) {
             padToKeys(before, input.pad, *this);
             break;
         }
+        case Input::Kind::Touch:
+            touchToKeys(static_cast<TouchZone>(input.special), input.action, *this);
+            break;
         case Input::Kind::Hidden:
             windowHidden();
             break;
@@ -106,7 +113,7 @@ void Game::pressSpecial(int key, KeyAction action) {
     // press, and a held F11 switches once. The game's own keys repeat as they come.
     if (key == keys::F11) {
         if (action == KeyAction::Press) {
-            if (!f11Held) setFullScreen(!platform::isFullScreen());
+            if (!f11Held) requestFullScreen(!platform::isFullScreen());
             f11Held = true;
             f11Released = false;
         } else {
@@ -150,7 +157,7 @@ void Game::openTitle(std::uint32_t highScore) {
 
 // The platform's own answer, asked each time: the player may have left full screen
 // another way (the browser's Esc, the window manager), or the browser refused it.
-void Game::setFullScreen(bool on) {
+void Game::requestFullScreen(bool on) {
     if (on != platform::isFullScreen()) platform::setFullScreen(on);
 }
 

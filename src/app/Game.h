@@ -35,6 +35,8 @@ public:
     void recordKey(unsigned char key);
     void recordSpecial(int key, KeyAction action);
     void recordPad(const PadState& pad);
+    // A finger of the page's touch controls coming down or lifting.
+    void recordTouch(TouchZone zone, KeyAction action);
     // The window was minimised or fully covered (the tab went to the background).
     void recordWindowHidden();
 
@@ -47,7 +49,7 @@ public:
     // The title screen with its opening sound, as at start-up and on the page's "Play again".
     void openTitle(std::uint32_t highScore);
     // Full screen on or off through the platform (F11 switches).
-    void setFullScreen(bool on);
+    void requestFullScreen(bool on);
     // Stops every sound and lets go of the held arrows (the page takes over).
     void stop();
 
@@ -63,7 +65,7 @@ public:
 
 private:
     struct Input {
-        enum class Kind { Key, Special, Pad, Hidden } kind;
+        enum class Kind { Key, Special, Pad, Touch, Hidden } kind;
         unsigned char key;
         int special;
         KeyAction action;

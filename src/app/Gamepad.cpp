@@ -59,3 +59,22 @@ void padToKeys(const PadState& before, const PadState& pad, PadKeys& keys) {
         if (key != kNone) keys.padKey(key);
     }
 }
+
+void touchToKeys(TouchZone zone, KeyAction action, PadKeys& keys) {
+    const bool playing = keys.padScreen() == ScreenState::Playing && !keys.padAtStageReport();
+    if (!playing) {
+        if (action == KeyAction::Press && zone != TouchZone::SecondFinger)
+            keys.padKey(keys.padScreen() == ScreenState::GameOver ? 'y' : keys::Enter);
+        return;
+    }
+    switch (zone) {
+        case TouchZone::Left: keys.padSpecial(keys::Left, action); break;
+        case TouchZone::Right: keys.padSpecial(keys::Right, action); break;
+        case TouchZone::Middle:
+            if (action == KeyAction::Press) keys.padKey(keys::Space);
+            break;
+        case TouchZone::SecondFinger:
+            if (action == KeyAction::Press) keys.padKey('p');
+            break;
+    }
+}

@@ -19,6 +19,15 @@ public:
     virtual void padSpecial(int key, KeyAction action) = 0;
 };
 
+// Where a finger touched the game as the page shows it: its left, middle or right third,
+// or a second finger joining one already down. The page keeps track of the fingers.
+enum class TouchZone : int { Left = 0, Middle = 1, Right = 2, SecondFinger = 3 };
+
+// Types the keys for a finger coming down (Press) or lifting (Release) in a zone: Enter on
+// the title and report, "y" at game over; in play an outer third holds its arrow down
+// until the finger lifts, the middle fires and a second finger pauses.
+void touchToKeys(TouchZone zone, KeyAction action, PadKeys& keys);
+
 // Types the keys for what changed from `before` to `now`: South fires (Enter on the title
 // and report, "y" at game over), East answers "n" at game over, Start pauses (Enter
 // elsewhere), and the stick or d-pad steer while held.

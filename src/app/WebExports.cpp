@@ -23,14 +23,12 @@ EMSCRIPTEN_KEEPALIVE void zv_play_again() {
     glutPostRedisplay();
 }
 
-// Keys from the page's own controls (touch now, a game pad later), as the toolkit
-// would deliver them: a character, or a special key going down or up.
-EMSCRIPTEN_KEEPALIVE void zv_key(int key) { onKeyboard(static_cast<unsigned char>(key), 0, 0); }
-EMSCRIPTEN_KEEPALIVE void zv_special(int key, int released) {
-    if (released)
-        onSpecialUp(key, 0, 0);
-    else
-        onSpecialDown(key, 0, 0);
+// A finger of the page's touch controls coming down (lifted 0) or lifting (1) in a zone:
+// 0, 1, 2 the left, middle and right third of the game, 3 a second finger. What it types
+// is the game's table (app/Gamepad.h), beside the pad's.
+EMSCRIPTEN_KEEPALIVE void zv_touch(int zone, int lifted) {
+    if (zone < 0 || zone > 3) return;
+    runningGame()->recordTouch(static_cast<TouchZone>(zone), lifted ? KeyAction::Release : KeyAction::Press);
 }
 
 // Which screen the player sees: 0 title, 1 playing, 2 stage report, 3 game over.

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     glutSpecialUpFunc(onSpecialUp);
     platform::watchWindowHidden(onWindowHidden);
     platform::watchGamepad(onPad);
-    if (options.fullScreen) game.setFullScreen(true);
+    if (options.fullScreen) game.requestFullScreen(true);
 
     if (options.sound) {
         platform::prepareSounds();

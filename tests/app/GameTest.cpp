@@ -76,7 +76,7 @@ protected:
     void TearDown() override {
         screenState = ScreenState::Title;
         screenList.clear();
-        game.setFullScreen(false);
+        game.requestFullScreen(false);
         std::system(("rm -rf '" + dataHome + "'").c_str());
     }
 
@@ -223,7 +223,7 @@ TEST_F(GameTest, AHeldF11SwitchesOnce) {
 // Full screen left another way (the window manager, the browser's Esc): the next F11
 // asks for it again, as the toolkit now says it is off.
 TEST_F(GameTest, F11FollowsTheWindowsRealState) {
-    game.setFullScreen(true);
+    game.requestFullScreen(true);
     glutLeaveFullScreen();
     glutReshapeWindow(800, 600);
     special(GLUT_KEY_F11, KeyAction::Press);
@@ -233,7 +233,7 @@ TEST_F(GameTest, F11FollowsTheWindowsRealState) {
 
 TEST_F(GameTest, PlayInFullScreenIsLaidOutForTheScreen) {
     fakegl::setScreenSize(1280, 1024);
-    game.setFullScreen(true);
+    game.requestFullScreen(true);
     onReshape(1280, 1024);
     key(kEnter);
     EXPECT_EQ(session.topY, 1024u - 50u) << "as in a window of the screen's size";
@@ -329,6 +329,44 @@ TEST_F(GameTest, PadsOfOnePollPlayAsOneAndAnUnpluggedPadLetsGo) {
     fakegl::poll();
     frame();
     EXPECT_EQ(session.arrowKeys, 0) << "an unplugged pad still steers";
+}
+
+// The page's touch controls type through the game's own table: a tap is Enter on the
+// title and report and "y" at game over; in play the outer thirds steer while held, the
+// middle fires and a second finger pauses.
+TEST_F(GameTest, TouchesTypeTheScreensKeys) {
+    auto touch = [&](TouchZone zone, KeyAction action) {
+        game.recordTouch(zone, action);
+        frame();
+    };
+    touch(TouchZone::Right, KeyAction::Press);
+    ASSERT_EQ(screenState, ScreenState::Playing) << "a tap on the title is Enter";
+    touch(TouchZone::Right, KeyAction::Release);
+    EXPECT_EQ(session.arrowKeys, 0) << "the tap that started the game steers nothing";
+
+    touch(TouchZone::Left, KeyAction::Press);
+    EXPECT_EQ(session.arrowKeys, KeyLeft);
+    touch(TouchZone::Left, KeyAction::Release);
+    EXPECT_EQ(session.arrowKeys, 0);
+    touch(TouchZone::Right, KeyAction::Press);
+    EXPECT_EQ(session.arrowKeys, KeyRight);
+    touch(TouchZone::Right, KeyAction::Release);
+
+    const std::uint32_t shots = session.shotsFired;
+    touch(TouchZone::Middle, KeyAction::Press);
+    EXPECT_EQ(session.shotsFired, shots + 1) << "the middle fires";
+    touch(TouchZone::SecondFinger, KeyAction::Press);
+    EXPECT_TRUE(session.paused) << "a second finger pauses";
+    touch(TouchZone::SecondFinger, KeyAction::Press);
+    EXPECT_FALSE(session.paused);
+
+    session.showStageReport();
+    touch(TouchZone::Middle, KeyAction::Press);
+    EXPECT_FALSE(session.stageReportShown) << "a tap is Enter at the report";
+
+    screenState = ScreenState::GameOver;
+    touch(TouchZone::Left, KeyAction::Press);
+    EXPECT_EQ(screenState, ScreenState::Playing) << "a tap is y at game over";
 }
 
 TEST_F(GameTest, PadStartAndSouthAnswerEnterAtTheStageReport) {
