@@ -32,7 +32,7 @@ endif
 BUILD_PACKAGES := build-essential cmake pkg-config \
             freeglut3-dev libglu1-mesa-dev libopenal-dev libalut-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
-            librsvg2-bin
+            librsvg2-bin zlib1g-dev
 TEST_PACKAGES := xvfb xauth xdotool x11-apps x11-utils imagemagick python3 python3-pil python3-numpy \
             libfaketime \
             desktop-file-utils appstream man-db \
