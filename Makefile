@@ -13,6 +13,7 @@
 #   make web              build the browser page into dist/web/ (static files for any web host)
 #   make web-run          build it and serve dist/web/ on http://127.0.0.1:8000/ (PORT= to change)
 #   make web-bench        the page's figures in headless Chromium (bytes, start-up, frame rate, frame cost)
+#   make fuzz             fuzz the replay reader with libFuzzer for FUZZ_SECONDS (default 180)
 
 SANITIZE ?= 0
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
@@ -32,18 +33,22 @@ endif
 BUILD_PACKAGES := build-essential cmake pkg-config \
             freeglut3-dev libglu1-mesa-dev libopenal-dev libalut-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
-            librsvg2-bin
+            librsvg2-bin zlib1g-dev
 TEST_PACKAGES := xvfb xauth xdotool x11-apps x11-utils imagemagick python3 python3-pil python3-numpy \
             libfaketime \
             desktop-file-utils appstream man-db \
             gifsicle
 WEB_PACKAGES := emscripten python3
 BROWSER_PACKAGES := chromium chromium-driver python3-selenium
+FUZZ_PACKAGES := clang libclang-rt-14-dev zlib1g-dev
 DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
 
 PACKAGES := $(BUILD_PACKAGES)
 ifneq ($(filter deps,$(MAKECMDGOALS)),)
-PACKAGES += $(TEST_PACKAGES) $(WEB_PACKAGES) $(BROWSER_PACKAGES) $(DEB_PACKAGES)
+PACKAGES += $(TEST_PACKAGES) $(WEB_PACKAGES) $(BROWSER_PACKAGES) $(DEB_PACKAGES) $(FUZZ_PACKAGES)
+endif
+ifneq ($(filter fuzz,$(MAKECMDGOALS)),)
+PACKAGES += $(FUZZ_PACKAGES)
 endif
 ifneq ($(filter test screenshots web-bench,$(MAKECMDGOALS)),)
 PACKAGES += $(TEST_PACKAGES) $(WEB_PACKAGES) $(BROWSER_PACKAGES)
@@ -60,7 +65,7 @@ PORT ?= 8000
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build configure run test bench screenshots web web-run web-bench clean install uninstall deb deb-check
+.PHONY: all deps build configure run test bench fuzz screenshots web web-run web-bench clean install uninstall deb deb-check
 
 all: build
 
@@ -93,6 +98,22 @@ test: build
 
 bench: build
 	$(BUILD_DIR)/zolga-bench
+
+# The replay reader under libFuzzer with ASan and UBSan, from a seed corpus of valid
+# replays; not part of make test. What it finds is left in build-fuzz/ as crash-* files.
+FUZZ_SECONDS ?= 180
+FUZZ_DIR     := build-fuzz
+FUZZ_CXX     := clang++ -std=c++17 -O1 -g -ffp-contract=off -Isrc
+FUZZ_SOURCES := $(wildcard src/replay/*.cpp src/rules/*.cpp)
+
+fuzz: deps
+	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/found
+	$(FUZZ_CXX) -o $(FUZZ_DIR)/make-corpus fuzz/make_corpus.cpp $(FUZZ_SOURCES) -lz
+	$(FUZZ_DIR)/make-corpus $(FUZZ_DIR)/corpus
+	$(FUZZ_CXX) -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+	  -o $(FUZZ_DIR)/replay-reader-fuzz fuzz/replay_reader_fuzz.cpp $(FUZZ_SOURCES) -lz
+	cd $(FUZZ_DIR) && ./replay-reader-fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
+	  -timeout=10 -print_final_stats=1 found corpus
 
 # PREFIX may hold spaces: it is quoted, and made absolute by the script.
 install: build
@@ -141,6 +162,6 @@ web-bench: web
 	/usr/bin/python3 bench/web_bench.py dist/web
 
 clean:
-	rm -rf build build-sanitize dist obj-*
+	rm -rf build build-sanitize build-fuzz dist obj-*
 	rm -rf debian/.debhelper debian/zolga-virade debian/files debian/*.substvars \
 	  debian/debhelper-build-stamp debian/*.debhelper.log

@@ -9,6 +9,8 @@ endif()
 # The game's logic: the frame, the actors, the session, text layout. No GL, GLU, GLUT or AL.
 file(GLOB ZV_LOGIC_SOURCES CONFIGURE_DEPENDS
   ${ZV_ROOT}/src/core/*.cpp ${ZV_ROOT}/src/actors/*.cpp ${ZV_ROOT}/src/session/*.cpp ${ZV_ROOT}/src/text/*.cpp)
+# The rules' support (random numbers, state hash, rules version) and the replay files.
+file(GLOB ZV_REPLAY_SOURCES CONFIGURE_DEPENDS ${ZV_ROOT}/src/rules/*.cpp ${ZV_ROOT}/src/replay/*.cpp)
 # Drawing what the logic leaves, with GL.
 file(GLOB ZV_DRAW_SOURCES CONFIGURE_DEPENDS ${ZV_ROOT}/src/draw/*.cpp)
 # The sound bank on OpenAL and ALUT.
