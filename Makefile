@@ -40,7 +40,7 @@ TEST_PACKAGES := xvfb xauth xdotool x11-apps x11-utils imagemagick python3 pytho
             gifsicle
 WEB_PACKAGES := emscripten python3
 BROWSER_PACKAGES := chromium chromium-driver python3-selenium
-FUZZ_PACKAGES := clang libclang-rt-14-dev zlib1g-dev
+FUZZ_PACKAGES := clang libclang-rt-14-dev
 DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
 
 PACKAGES := $(BUILD_PACKAGES)
@@ -108,10 +108,10 @@ FUZZ_SOURCES := $(wildcard src/replay/*.cpp src/rules/*.cpp)
 
 fuzz: deps
 	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/found
-	$(FUZZ_CXX) -o $(FUZZ_DIR)/make-corpus fuzz/make_corpus.cpp $(FUZZ_SOURCES) -lz
+	$(FUZZ_CXX) -o $(FUZZ_DIR)/make-corpus fuzz/make_corpus.cpp $(FUZZ_SOURCES)
 	$(FUZZ_DIR)/make-corpus $(FUZZ_DIR)/corpus
 	$(FUZZ_CXX) -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-	  -o $(FUZZ_DIR)/replay-reader-fuzz fuzz/replay_reader_fuzz.cpp $(FUZZ_SOURCES) -lz
+	  -o $(FUZZ_DIR)/replay-reader-fuzz fuzz/replay_reader_fuzz.cpp $(FUZZ_SOURCES)
 	cd $(FUZZ_DIR) && ./replay-reader-fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
 	  -timeout=10 -print_final_stats=1 found corpus
 

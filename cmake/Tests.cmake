@@ -37,6 +37,10 @@ if(BUILD_TESTING)
       target_link_libraries(${area}_tests PRIVATE zolga_core fakegl GTest::gmock GTest::gtest_main)
       target_include_directories(${area}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
     endif()
+    if(area STREQUAL "replay")
+      # The replay's own CRC-32 is checked against zlib's.
+      target_link_libraries(${area}_tests PRIVATE ZLIB::ZLIB)
+    endif()
     target_compile_definitions(${area}_tests PRIVATE
       ZV_SOUNDGEN_PATH="$<TARGET_FILE:zolga-soundgen>"
       ZV_BUILD_DIR="${CMAKE_BINARY_DIR}"

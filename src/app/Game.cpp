@@ -2,6 +2,9 @@
 #include "app/Game.h"
 
 #include "platform/Platform.h"
+#include "rules/RulesVersion.h"
+
+#include <limits>
 
 namespace {
 
@@ -10,7 +13,10 @@ constexpr std::size_t kPendingRoom = 64;
 
 }  // namespace
 
-Game::Game(SoundSink& sound, unsigned seed) : random(seed), sound(sound) { pending.reserve(kPendingRoom); }
+Game::Game(SoundSink& sound, std::uint64_t seed) : nextSeed(seed), random(seed), sound(sound) {
+    pending.reserve(kPendingRoom);
+    frameInputs.reserve(kPendingRoom);
+}
 
 void Game::recordKey(unsigned char key) { pending.push_back({Input::Kind::Key, key, 0, KeyAction::Press, {}}); }
 
@@ -34,10 +40,24 @@ Frame Game::frameFor(std::int64_t now, const FrameInput& input) {
 
 void Game::update(const FrameInput& input) {
     const Frame frame = frameFor(clock.read(input.toolkitMs), input);
+    const std::int64_t step = frame.now - lastNow;
+    frameStep = static_cast<std::uint32_t>(
+        std::min<std::int64_t>(std::max<std::int64_t>(step, 0), std::numeric_limits<std::uint32_t>::max()));
+    lastNow = frame.now;
+    frameInputs.clear();
+    frameCheckpoint.reset();
+    gameEndedThisFrame = false;
     // An input may end the program (quit) or start a game: each sees the screen the one
     // before it left.
-    for (std::size_t i = 0; i < pending.size(); ++i) apply(pending[i], frame);
+    for (std::size_t i = 0; i < pending.size() && !quitDuringGame; ++i) apply(pending[i], frame);
     pending.clear();
+    if (quitDuringGame) {
+        // Played back: the replay's "q" ends the game before this frame's update, as it ended
+        // the program when recorded.
+        quitDuringGame = false;
+        tallyFrame();
+        return;
+    }
 
     switch (screen) {
         case ScreenState::Title:
@@ -48,6 +68,47 @@ void Game::update(const FrameInput& input) {
             if (!session.update(frame)) endGame();
             break;
     }
+    if (inGame) tallyFrame();
+}
+
+void Game::note(replay::Input::Kind kind, std::uint16_t value, std::uint16_t height) {
+    if (inGame) frameInputs.push_back({kind, value, height});
+}
+
+void Game::tallyFrame() {
+    gameFrames += 1;
+    gamePlayMs += frameStep;
+    if (recording) {
+        const auto width = static_cast<std::int32_t>(session.frame.windowWidth);
+        const auto height = static_cast<std::int32_t>(session.frame.windowHeight);
+        if (gameFrames == 1 || width != recordedWidth || height != recordedHeight) {
+            // The window the update read: first in the frame's inputs, so a player sizes the
+            // window before anything else is applied.
+            recordedWidth = width;
+            recordedHeight = height;
+            frameInputs.insert(frameInputs.begin(), {replay::Input::Kind::Resize, static_cast<std::uint16_t>(width),
+                                                     static_cast<std::uint16_t>(height)});
+        }
+        recording->frame(frameStep, frameInputs);
+    }
+    if (gameEndedThisFrame) {
+        finishGame(endedWithHighScore);
+        return;
+    }
+    if (gamePlayMs >= nextCheckpointMs) {
+        frameCheckpoint = replay::Checkpoint{gameFrames, session.score, session.stateHash(random)};
+        if (recording) recording->checkpoint(frameCheckpoint->score, frameCheckpoint->stateHash);
+        nextCheckpointMs = (gamePlayMs / replay::kCheckpointEveryMs + 1) * replay::kCheckpointEveryMs;
+    }
+}
+
+// The game's end: the recording sealed and handed to the platform to keep.
+void Game::finishGame(bool newHighScore) {
+    inGame = false;
+    if (!recording) return;
+    lastReplay = recording->finish(session.score, session.level);
+    recording.reset();
+    platform::keepReplay(lastReplay, newHighScore);
 }
 
 void Game::draw() const {
@@ -73,12 +134,14 @@ void Game::apply(const Input& input, const Frame& frame) {
             break;
         }
         case Input::Kind::Hidden:
+            note(replay::Input::Kind::Hidden, 0);
             windowHidden();
             break;
     }
 }
 
 void Game::pressKey(unsigned char key, const Frame& frame) {
+    note(replay::Input::Kind::Key, key);
     if (key == 'q') {
         quit();
         return;
@@ -99,9 +162,14 @@ void Game::pressKey(unsigned char key, const Frame& frame) {
 
 void Game::pressSpecial(int key, KeyAction action) {
     if (key == keys::F11) {
-        if (action == KeyAction::Press && !f11Held) setFullScreen(!fullScreen);
+        // Full screen is no part of play: never recorded, never played back.
+        if (action == KeyAction::Press && !f11Held && !playingBack) setFullScreen(!fullScreen);
         f11Held = action == KeyAction::Press;
+        return;
     }
+    if (key >= 0 && key <= 0xffff)
+        note(action == KeyAction::Press ? replay::Input::Kind::SpecialDown : replay::Input::Kind::SpecialUp,
+             static_cast<std::uint16_t>(key));
     session.setArrowKey(key, action);
 }
 
@@ -112,6 +180,21 @@ void Game::windowHidden() {
 }
 
 void Game::startGame(const Frame& frame) {
+    random = Random(nextSeed);
+    gameSeed = nextSeed;
+    seedTaken = true;
+    inGame = true;
+    gameFrames = 0;
+    gamePlayMs = 0;
+    nextCheckpointMs = replay::kCheckpointEveryMs;
+    // The replay starts from a program just opened: the arrows held now go first, then the
+    // Enter that starts a game there (a "y" at game over does the same).
+    frameInputs.clear();
+    for (int key : {keys::Left, keys::Up, keys::Right, keys::Down})
+        if (session.arrowKeys & GameSession::arrowKeyBit(key))
+            note(replay::Input::Kind::SpecialDown, static_cast<std::uint16_t>(key));
+    note(replay::Input::Kind::Key, keys::Enter);
+    if (!playingBack) recording = std::make_unique<replay::ReplayWriter>(kRulesVersion, ZV_VERSION, gameSeed);
     screen = ScreenState::Playing;
     session.newGame(frame);
 }
@@ -121,11 +204,22 @@ void Game::endGame() {
     // The sound first: keeping the score waits for the disk.
     sound.play(SoundId::GameOver, Playback::Once);
     // A score that ran past the counter's range is never kept wrapped.
-    const bool newHighScore = !session.scoreWrapped && platform::keepHighScore(session.score);
+    const bool newHighScore = !playingBack && !session.scoreWrapped && platform::keepHighScore(session.score);
     screens.showGameOver(session.score, newHighScore);
+    gameEndedThisFrame = true;
+    endedWithHighScore = newHighScore;
 }
 
 void Game::quit() {
+    if (inGame) {
+        gameEndedThisFrame = true;
+        endedWithHighScore = false;
+    }
+    if (playingBack) {
+        quitDuringGame = inGame;
+        return;
+    }
+    if (inGame) tallyFrame();
     screens.clear();
     stop();
     platform::quit();

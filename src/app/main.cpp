@@ -2,13 +2,13 @@
 #include "app/CommandLine.h"
 #include "app/Game.h"
 #include "app/Shell.h"
+#include "app/Verify.h"
 #include "platform/Platform.h"
 #include "sound/SoundBank.h"
 
 #include <GL/glut.h>
 
 #include <cstdio>
-#include <ctime>
 
 int main(int argc, char** argv) {
     CommandLine options = parseCommandLine(argc, argv);
@@ -22,7 +22,10 @@ int main(int argc, char** argv) {
         case CommandLine::Action::Error:
             std::fputs(options.error.c_str(), stderr);
             return 2;
+        case CommandLine::Action::Verify:
+            return runVerify(options.replayPath);
         case CommandLine::Action::Play:
+        case CommandLine::Action::Replay:
             break;
     }
     int toolkitArgc = static_cast<int>(options.toolkitArgs.size());
@@ -31,7 +34,7 @@ int main(int argc, char** argv) {
 
     // Static, so that quitting through exit() still closes the audio device after the game.
     static SoundBank soundBank;
-    static Game game(soundBank, static_cast<unsigned>(std::time(nullptr)));
+    static Game game(soundBank, freshSeed());
     attachGame(game);
 
     // The size comes first so that the toolkit's -geometry overrides it.
