@@ -52,10 +52,10 @@ void Game::update(const FrameInput& input) {
     for (std::size_t i = 0; i < pending.size() && !quitDuringGame; ++i) apply(pending[i], frame);
     pending.clear();
     if (quitDuringGame) {
-        // Played back: the replay's "q" ends the game before this frame's update, as it ended
-        // the program when recorded.
+        // The game's "q" ends it before this frame's update, as it ends the program live.
         quitDuringGame = false;
         tallyFrame();
+        screen = ScreenState::Title;
         return;
     }
 
@@ -108,7 +108,7 @@ void Game::finishGame(bool newHighScore) {
     if (!recording) return;
     lastReplay = recording->finish(session.score, session.level);
     recording.reset();
-    platform::keepReplay(lastReplay, newHighScore);
+    if (!offline) platform::keepReplay(lastReplay, newHighScore);
 }
 
 void Game::draw() const {
@@ -204,7 +204,7 @@ void Game::endGame() {
     // The sound first: keeping the score waits for the disk.
     sound.play(SoundId::GameOver, Playback::Once);
     // A score that ran past the counter's range is never kept wrapped.
-    const bool newHighScore = !playingBack && !session.scoreWrapped && platform::keepHighScore(session.score);
+    const bool newHighScore = !playingBack && !offline && !session.scoreWrapped && platform::keepHighScore(session.score);
     screens.showGameOver(session.score, newHighScore);
     gameEndedThisFrame = true;
     endedWithHighScore = newHighScore;
@@ -215,7 +215,9 @@ void Game::quit() {
         gameEndedThisFrame = true;
         endedWithHighScore = false;
     }
-    if (playingBack) {
+    if (playingBack || offline) {
+        // Only the game ends: the rest of this frame's input and its update are skipped, as
+        // when the program ended there.
         quitDuringGame = inGame;
         return;
     }

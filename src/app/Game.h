@@ -68,6 +68,9 @@ public:
     // True while a replay plays through this game: nothing is recorded or kept, and a "q"
     // in its frames ends only the game played back.
     bool playingBack = false;
+    // True for a game a tool plays (a bot, the soak): recorded, but nothing kept on disk,
+    // and "q" ends only the game under way.
+    bool offline = false;
     // The tally of the game under way (inGame), and what its last frame made.
     bool inGame = false;
     std::uint64_t gameFrames = 0;
