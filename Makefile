@@ -14,6 +14,8 @@
 #   make web-run          build it and serve dist/web/ on http://127.0.0.1:8000/ (PORT= to change)
 #   make web-bench        the page's figures in headless Chromium (bytes, start-up, frame rate, frame cost)
 #   make fuzz             fuzz the replay reader with libFuzzer for FUZZ_SECONDS (default 180)
+#   make soak             1,000 stages of random input through the game with no window, under
+#                         ASan and UBSan (build-sanitize/), every game's replay verified
 
 SANITIZE ?= 0
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
@@ -65,7 +67,7 @@ PORT ?= 8000
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build configure run test bench fuzz screenshots web web-run web-bench clean install uninstall deb deb-check
+.PHONY: all deps build configure run test bench fuzz soak screenshots web web-run web-bench clean install uninstall deb deb-check
 
 all: build
 
@@ -98,6 +100,14 @@ test: build
 
 bench: build
 	$(BUILD_DIR)/zolga-bench
+
+# Random input through the whole game under the sanitizers; prints the stages a second and
+# stops at the first fault (a sanitizer's report, or a replay that does not verify).
+SOAK_STAGES ?= 1000
+soak: deps
+	$(MAKE) configure SANITIZE=1
+	cmake --build build-sanitize --target zolga-replaybot -j $(JOBS)
+	build-sanitize/zolga-replaybot soak $(SOAK_STAGES) 1
 
 # The replay reader under libFuzzer with ASan and UBSan, from a seed corpus of valid
 # replays; not part of make test. What it finds is left in build-fuzz/ as crash-* files.

@@ -3,6 +3,8 @@
 #include "app/Game.h"
 #include "app/Shell.h"
 #include "app/Verify.h"
+#include "app/Watch.h"
+#include "replay/ReplayReader.h"
 #include "platform/Platform.h"
 #include "sound/SoundBank.h"
 
@@ -27,6 +29,16 @@ int main(int argc, char** argv) {
         case CommandLine::Action::Play:
         case CommandLine::Action::Replay:
             break;
+    }
+    // A replay to watch is read before any window opens: one that cannot play is refused as
+    // --verify refuses it.
+    static replay::ReadResult watched;
+    if (options.action == CommandLine::Action::Replay) {
+        watched = replay::readFile(options.replayPath);
+        if (!watched.ok()) {
+            std::fprintf(stderr, "zolga-virade: %s: %s\n", options.replayPath.c_str(), watched.message.c_str());
+            return 2;
+        }
     }
     int toolkitArgc = static_cast<int>(options.toolkitArgs.size());
     options.toolkitArgs.push_back(nullptr);
@@ -57,7 +69,12 @@ int main(int argc, char** argv) {
         platform::prepareSounds();
         soundBank.loadAll(&toolkitArgc, toolkitArgv);
     }
-    game.openTitle(platform::keptHighScore());
+    if (options.action == CommandLine::Action::Replay) {
+        static ReplayPlayer player(game, watched.replay);
+        watchReplay(game, player, watched.replay);
+    } else {
+        game.openTitle(platform::keptHighScore());
+    }
 
     glutMainLoop();
     return 0;
