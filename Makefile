@@ -38,7 +38,7 @@ BUILD_PACKAGES := build-essential cmake pkg-config \
             librsvg2-bin zlib1g-dev
 TEST_PACKAGES := xvfb xauth xdotool x11-apps x11-utils imagemagick python3 python3-pil python3-numpy \
             libfaketime \
-            desktop-file-utils appstream man-db \
+            desktop-file-utils appstream man-db shared-mime-info \
             gifsicle
 WEB_PACKAGES := emscripten python3
 BROWSER_PACKAGES := chromium chromium-driver python3-selenium

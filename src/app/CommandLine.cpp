@@ -1,5 +1,5 @@
-// The command line in the GNU style: --help, --version, --fullscreen and --no-sound are
-// ours; the X options of the toolkit pass through to glutInit untouched.
+// The command line in the GNU style: --help, --version, --fullscreen, --no-sound, --replay
+// and --verify are ours; the X options of the toolkit pass through to glutInit untouched.
 #include "app/CommandLine.h"
 
 #include <cstring>
@@ -52,8 +52,6 @@ CommandLine parseCommandLine(int argc, char** argv) {
             line.fullScreen = true;
         } else if (is(arg, nullptr, "--no-sound")) {
             line.sound = false;
-        } else if (is(arg, nullptr, "--no-demo")) {
-            line.demo = false;
         } else if ((is(arg, nullptr, "--verify") || is(arg, nullptr, "--replay")) && i + 1 < argc) {
             line.action = arg[2] == 'v' ? CommandLine::Action::Verify : CommandLine::Action::Replay;
             line.replayPath = argv[++i];
@@ -85,7 +83,6 @@ const char* usageText() {
            "Options:\n"
            "  -f, --fullscreen     start full screen (F11 switches back and forth)\n"
            "      --no-sound       play silently, without opening the audio device\n"
-           "      --no-demo        never play a demo on the title screen\n"
            "      --replay FILE    watch a recorded game (a bare FILE.zvr does the same):\n"
            "                       p pauses, holding Right plays four times as fast, q leaves\n"
            "      --verify FILE    play a recorded game again with no window and print\n"

@@ -11,6 +11,8 @@
 #include <GL/glut.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 int main(int argc, char** argv) {
     CommandLine options = parseCommandLine(argc, argv);
@@ -25,11 +27,16 @@ int main(int argc, char** argv) {
             std::fputs(options.error.c_str(), stderr);
             return 2;
         case CommandLine::Action::Verify:
-            return runVerify(options.replayPath);
         case CommandLine::Action::Play:
         case CommandLine::Action::Replay:
             break;
     }
+    // The launcher runs the game from its data folder: a replay's relative path is the
+    // caller's.
+    const char* callerDir = std::getenv("ZV_CALLER_DIR");
+    if (!options.replayPath.empty() && options.replayPath[0] != '/' && callerDir && callerDir[0] == '/')
+        options.replayPath = std::string(callerDir) + "/" + options.replayPath;
+    if (options.action == CommandLine::Action::Verify) return runVerify(options.replayPath);
     // A replay to watch is read before any window opens: one that cannot play is refused as
     // --verify refuses it.
     static replay::ReadResult watched;
