@@ -17,6 +17,9 @@
 #                         in web/audit/, installed into the build folder; needs the npm registry)
 #   make server-run       build the page and the score server and serve both on http://127.0.0.1:8080/ (PORT=)
 #   make server-bench     the score server's reads per second with wrk, on SQLite and PostgreSQL
+#   make fuzz             fuzz the replay reader with libFuzzer for FUZZ_SECONDS (default 180)
+#   make soak             1,000 stages of random input through the game with no window, under
+#                         ASan and UBSan (build-sanitize/), every game's replay verified
 
 SANITIZE ?= 0
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
@@ -36,20 +39,24 @@ endif
 BUILD_PACKAGES := build-essential cmake pkg-config \
             freeglut3-dev libglu1-mesa-dev libx11-dev libopenal-dev libalut-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
-            librsvg2-bin \
+            librsvg2-bin zlib1g-dev \
             libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev
 TEST_PACKAGES := xvfb xauth xdotool x11-apps x11-utils imagemagick python3 python3-pil python3-numpy \
             libfaketime \
-            desktop-file-utils appstream man-db \
+            desktop-file-utils appstream man-db shared-mime-info \
             gifsicle \
             postgresql wrk
 WEB_PACKAGES := emscripten python3
 BROWSER_PACKAGES := chromium chromium-driver python3-selenium
+FUZZ_PACKAGES := clang libclang-rt-14-dev
 DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
 
 PACKAGES := $(BUILD_PACKAGES)
 ifneq ($(filter deps,$(MAKECMDGOALS)),)
-PACKAGES += $(TEST_PACKAGES) $(WEB_PACKAGES) $(BROWSER_PACKAGES) $(DEB_PACKAGES)
+PACKAGES += $(TEST_PACKAGES) $(WEB_PACKAGES) $(BROWSER_PACKAGES) $(DEB_PACKAGES) $(FUZZ_PACKAGES)
+endif
+ifneq ($(filter fuzz,$(MAKECMDGOALS)),)
+PACKAGES += $(FUZZ_PACKAGES)
 endif
 ifneq ($(filter web-audit,$(MAKECMDGOALS)),)
 PACKAGES += $(WEB_PACKAGES) chromium
@@ -69,7 +76,7 @@ PORT ?= 8000
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build configure run test bench screenshots web web-run web-bench web-audit server-run server-bench clean install uninstall deb deb-check
+.PHONY: all deps build configure run test bench fuzz soak screenshots web web-run web-bench web-audit server-run server-bench clean install uninstall deb deb-check
 
 all: build
 
@@ -102,6 +109,30 @@ test: build
 
 bench: build
 	$(BUILD_DIR)/zolga-bench
+
+# Random input through the whole game under the sanitizers; prints the stages a second and
+# stops at the first fault (a sanitizer's report, or a replay that does not verify).
+SOAK_STAGES ?= 1000
+soak: deps
+	$(MAKE) configure SANITIZE=1
+	cmake --build build-sanitize --target zolga-replaybot -j $(JOBS)
+	build-sanitize/zolga-replaybot soak $(SOAK_STAGES) 1
+
+# The replay reader under libFuzzer with ASan and UBSan, from a seed corpus of valid
+# replays; not part of make test. What it finds is left in build-fuzz/ as crash-* files.
+FUZZ_SECONDS ?= 180
+FUZZ_DIR     := build-fuzz
+FUZZ_CXX     := clang++ -std=c++17 -O1 -g -ffp-contract=off -Isrc
+FUZZ_SOURCES := $(wildcard src/replay/*.cpp src/rules/*.cpp)
+
+fuzz: deps
+	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/found
+	$(FUZZ_CXX) -o $(FUZZ_DIR)/make-corpus fuzz/make_corpus.cpp $(FUZZ_SOURCES)
+	$(FUZZ_DIR)/make-corpus $(FUZZ_DIR)/corpus
+	$(FUZZ_CXX) -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+	  -o $(FUZZ_DIR)/replay-reader-fuzz fuzz/replay_reader_fuzz.cpp $(FUZZ_SOURCES)
+	cd $(FUZZ_DIR) && ./replay-reader-fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
+	  -timeout=10 -print_final_stats=1 found corpus
 
 # PREFIX may hold spaces: it is quoted, and made absolute by the script.
 install: build
@@ -177,6 +208,6 @@ server-bench: build
 	/usr/bin/python3 bench/server_bench.py $(BUILD_DIR)
 
 clean:
-	rm -rf build build-sanitize dist obj-*
+	rm -rf build build-sanitize build-fuzz dist obj-*
 	rm -rf debian/.debhelper debian/zolga-virade debian/zolga-virade-server debian/files debian/*.substvars \
 	  debian/debhelper-build-stamp debian/*.debhelper.log debian/*.debhelper

@@ -52,6 +52,8 @@ install(CODE "
 ")
 install(FILES ${CMAKE_BINARY_DIR}/install/${ZV_APP_ID}.desktop DESTINATION share/applications)
 install(FILES ${CMAKE_BINARY_DIR}/install/zolga-virade.6 DESTINATION share/man/man6)
+# The replay file type (.zvr), so that a file manager opens a replay with the game.
+install(FILES data/zolga-virade-mime.xml DESTINATION share/mime/packages RENAME zolga-virade.xml)
 # The README, with the pictures it shows beside it, where its links find them.
 file(GLOB ZV_README_PICTURES ${PROJECT_SOURCE_DIR}/docs/*.png ${PROJECT_SOURCE_DIR}/docs/*.gif)
 install(FILES README.md DESTINATION share/doc/zolga-virade)

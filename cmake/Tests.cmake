@@ -37,6 +37,10 @@ if(BUILD_TESTING)
       target_link_libraries(${area}_tests PRIVATE zolga_core fakegl GTest::gmock GTest::gtest_main)
     endif()
     target_include_directories(${area}_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+    if(area STREQUAL "replay")
+      # The replay's own CRC-32 is checked against zlib's.
+      target_link_libraries(${area}_tests PRIVATE ZLIB::ZLIB)
+    endif()
     target_compile_definitions(${area}_tests PRIVATE
       ZV_SOUNDGEN_PATH="$<TARGET_FILE:zolga-soundgen>"
       ZV_BUILD_DIR="${CMAKE_BINARY_DIR}"
@@ -110,3 +114,13 @@ if(benchmark_FOUND AND BENCH_SOURCES AND BUILD_TESTING)
   target_link_libraries(zolga-bench PRIVATE zolga_core fakegl benchmark::benchmark_main)
 endif()
 
+
+# --- The replay bot: a game played with no window by a bot of ours (the demo replay, the
+# verify benchmark) or by random input (the soak, whose short run is a test).
+add_executable(zolga-replaybot tools/replaybot.cpp)
+target_link_libraries(zolga-replaybot PRIVATE zolga_core GLUT::GLUT ${OPENGL_glu_LIBRARY} OpenGL::OpenGL)
+target_compile_definitions(zolga-replaybot PRIVATE ZV_VERSION="${PROJECT_VERSION}")
+if(BUILD_TESTING)
+  add_test(NAME soak_short COMMAND zolga-replaybot soak 20 1)
+  set_tests_properties(soak_short PROPERTIES TIMEOUT 300 ENVIRONMENT "XDG_DATA_HOME=${ZV_TEST_DATA_HOME}")
+endif()

@@ -9,16 +9,18 @@ import sys
 
 # Folder: the game's folders it may include (its own always).
 MAY_INCLUDE = {
+    "rules": set(),
+    "replay": {"rules"},
     "core": set(),
     "sound": {"core"},
     "text": {"core"},
-    "actors": {"core", "sound"},
-    "session": {"core", "sound", "text", "actors"},
+    "actors": {"core", "rules", "sound"},
+    "session": {"core", "rules", "sound", "text", "actors"},
     "draw": {"core", "text", "actors", "session"},
     "soundgen": {"sound"},  # the sound table (sound/SoundId.h) names and orders its files
     "store": set(),
     "platform": {"store", "soundgen"},
-    "app": {"core", "sound", "text", "actors", "session", "draw", "platform"},
+    "app": {"core", "rules", "replay", "sound", "text", "actors", "session", "draw", "platform"},
 }
 # System headers only some folders may reach: the window and drawing, sound, the page.
 SYSTEM = {

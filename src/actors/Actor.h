@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+class StateHash;
+
 struct Vec2 {
     float x = 0, y = 0;
 };
@@ -73,6 +75,10 @@ public:
     // Draws the outline and marks in absolute window units, or the debris while exploding
     // (the drawing library defines it; the update never draws).
     void draw() const;
+
+    // Feeds every field that play reads into `hash`, times as ms after `origin` (the
+    // game's start), so that the same game hashes alike whenever it was played.
+    virtual void hashInto(StateHash& hash, std::int64_t origin) const;
 
     // Sets the base colour and the colour drawn now.
     void setBaseColour(float red, float green, float blue);

@@ -7,7 +7,7 @@
 #include "actors/Arena.h"
 #include "actors/Outlines.h"
 #include "core/Fade.h"
-#include "core/Random.h"
+#include "rules/Random.h"
 #include "sound/SoundSink.h"
 
 #include <algorithm>
@@ -87,14 +87,14 @@ bool Alien::startAttack(const Frame& f) {
     nextDiveStep = f.now + diveStepMs;
     diveSpeed = 0;
     divePeak = randomDivePeak(f);
-    if (f.random->next() % 2 == 0) {
+    if (f.random->below(2) == 0) {
         horizontalDir = 1;
         divePhase = DivePhase::SurgeRight;
     } else {
         horizontalDir = -1;
         divePhase = DivePhase::SurgeLeft;
     }
-    fireAltitude = static_cast<std::uint32_t>(f.random->next() % 200) + f.bottomY + 200;
+    fireAltitude = f.random->below(200) + f.bottomY + 200;
     f.arena->attackBegan();
     f.sound->play(SoundId::EnemyAttack, Playback::Once);
     return true;
@@ -178,4 +178,4 @@ void Alien::fireMissile(float vx, float vy, const Frame& f) {
     f.arena->addMissile(std::move(missile));
 }
 
-std::int32_t Alien::randomDivePeak(const Frame& f) { return 75 + 5 * ((f.random->next() % 45) / 5); }
+std::int32_t Alien::randomDivePeak(const Frame& f) { return 75 + 5 * (static_cast<std::int32_t>(f.random->below(45)) / 5); }

@@ -43,6 +43,8 @@ public:
     // True when the attack run is over (the box is below the window).
     virtual bool diveFinished(const Frame& frame);
 
+    void hashInto(StateHash& hash, std::int64_t origin) const override;
+
     // Leaves the attack run, builds the debris, plays the explosion sound and explodes.
     void hit(const Frame& frame);
 

@@ -11,6 +11,8 @@ public:
     // Moves along (vx, vy), or falls at 256 + 15 per level units per second, and spins at 512 degrees per second.
     void update(const Frame& frame) override;
 
+    void hashInto(StateHash& hash, std::int64_t origin) const override;
+
     float vx = 0;
     float vy = 0;
 };

@@ -2,7 +2,7 @@
 // rebound, a braking climb, one shot at the top and a second plunge.
 #include "actors/FlankAlien.h"
 
-#include "core/Random.h"
+#include "rules/Random.h"
 
 FlankAlien::FlankAlien(std::int32_t index, const Frame& f) : Alien(index, f) { setBaseColour(0, 255, 255); }
 
@@ -30,7 +30,7 @@ bool FlankAlien::diveFinished(const Frame& f) {
     reboundShotPending = true;
     rebounded = true;
     verticalDir = 1;
-    x += (f.random->next() % 50 + 150) * side;
+    x += static_cast<std::int32_t>(f.random->below(50) + 150) * side;
     divePeak = diveSpeed = 4 * randomDivePeak(f);
     divePhase = side == -1 ? DivePhase::BrakeLeft : DivePhase::BrakeRight;
     return false;

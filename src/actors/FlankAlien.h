@@ -16,6 +16,8 @@ public:
     // Rebounds at the first exit; ends the run at the second, in the plunge.
     bool diveFinished(const Frame& frame) override;
 
+    void hashInto(StateHash& hash, std::int64_t origin) const override;
+
     bool reboundShotPending = false;
     bool rebounded = false;
 };

@@ -3,7 +3,7 @@
 #include "actors/LeaderAlien.h"
 
 #include "actors/Arena.h"
-#include "core/Random.h"
+#include "rules/Random.h"
 #include "sound/SoundSink.h"
 
 namespace {
@@ -50,7 +50,7 @@ bool LeaderAlien::startAttack(const Frame& f) {
     // The leader drops no missile on its swoop: marking the drop shot as spent keeps
     // the common alien's drop-shot rule from firing it (its only shots are the aimed ones).
     hasFired = true;
-    horizontalDir = f.random->next() % 2 == 0 ? 1 : -1;
+    horizontalDir = f.random->below(2) == 0 ? 1 : -1;
     newSwoopLeg(f);
     legPauseUntil = f.now - 1;  // no pause before the first leg
     f.arena->attackBegan();
@@ -121,7 +121,7 @@ bool LeaderAlien::diveFinished(const Frame&) {
 }
 
 void LeaderAlien::newSwoopLeg(const Frame& f) {
-    legSpeedX = x + (f.random->next() % 150 + 50);
-    legFloorY = y - (f.random->next() % 50 + 50);
+    legSpeedX = x + static_cast<float>(f.random->below(150) + 50);
+    legFloorY = y - static_cast<float>(f.random->below(50) + 50);
     horizontalDir = horizontalDir >= 0 ? -1 : 1;
 }

@@ -29,6 +29,8 @@ public:
     // Below the window: resets the kamikaze state and ends the run.
     bool diveFinished(const Frame& frame) override;
 
+    void hashInto(StateHash& hash, std::int64_t origin) const override;
+
     // Starts a new swoop leg and reverses the horizontal direction.
     void newSwoopLeg(const Frame& frame);
 

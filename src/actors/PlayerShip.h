@@ -23,6 +23,8 @@ public:
     // Reports the lost ship to the session (every frame until it is replaced).
     void onExplosionEnd(const Frame& frame) override;
 
+    void hashInto(StateHash& hash, std::int64_t origin) const override;
+
     // Launches a laser from (x + 12, bottomY) unless one is in flight.
     void fire(const Frame& frame);
     // Selects the outline for the tilt.

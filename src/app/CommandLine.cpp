@@ -1,5 +1,5 @@
-// The command line in the GNU style: --help, --version, --fullscreen and --no-sound are
-// ours; the X options of the toolkit pass through to glutInit untouched.
+// The command line in the GNU style: --help, --version, --fullscreen, --no-sound, --replay
+// and --verify are ours; the X options of the toolkit pass through to glutInit untouched.
 #include "app/CommandLine.h"
 
 #include <cstring>
@@ -19,6 +19,14 @@ bool isOneOf(const char* arg, const char* const (&names)[N]) {
     for (const char* name : names)
         if (std::strcmp(arg, name) == 0) return true;
     return false;
+}
+
+// Ours that take a file.
+constexpr const char* kReplayOptions[] = {"--verify", "--replay"};
+
+bool endsWith(const char* arg, const char* tail) {
+    const std::size_t a = std::strlen(arg), t = std::strlen(tail);
+    return a > t && std::strcmp(arg + a - t, tail) == 0;
 }
 
 bool is(const char* arg, const char* shortName, const char* longName) {
@@ -44,6 +52,13 @@ CommandLine parseCommandLine(int argc, char** argv) {
             line.fullScreen = true;
         } else if (is(arg, nullptr, "--no-sound")) {
             line.sound = false;
+        } else if ((is(arg, nullptr, "--verify") || is(arg, nullptr, "--replay")) && i + 1 < argc) {
+            line.action = arg[2] == 'v' ? CommandLine::Action::Verify : CommandLine::Action::Replay;
+            line.replayPath = argv[++i];
+        } else if (endsWith(arg, ".zvr") && arg[0] != '-') {
+            // A replay opened from a file manager (the desktop entry's %f): watched.
+            line.action = CommandLine::Action::Replay;
+            line.replayPath = arg;
         } else if (isOneOf(arg, kToolkitFlags)) {
             line.toolkitArgs.push_back(arg);
         } else if (isOneOf(arg, kToolkitWithValue) && i + 1 < argc) {
@@ -52,7 +67,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
         } else {
             line.action = CommandLine::Action::Error;
             line.error = std::string("zolga-virade: ") +
-                         (isOneOf(arg, kToolkitWithValue) ? "option '" + std::string(arg) + "' needs a value"
+                         (isOneOf(arg, kToolkitWithValue) || isOneOf(arg, kReplayOptions) ? "option '" + std::string(arg) + "' needs a value"
                                                           : "unknown option '" + std::string(arg) + "'") +
                          "\nTry 'zolga-virade --help'.\n";
             return line;
@@ -62,12 +77,17 @@ CommandLine parseCommandLine(int argc, char** argv) {
 }
 
 const char* usageText() {
-    return "Usage: zolga-virade [OPTION]... [TOOLKIT-OPTION]...\n"
+    return "Usage: zolga-virade [OPTION]... [TOOLKIT-OPTION]... [FILE.zvr]\n"
            "An arcade shooter drawn in coloured vector lines.\n"
            "\n"
            "Options:\n"
            "  -f, --fullscreen     start full screen (F11 switches back and forth)\n"
            "      --no-sound       play silently, without opening the audio device\n"
+           "      --replay FILE    watch a recorded game (a bare FILE.zvr does the same):\n"
+           "                       p pauses, holding Right plays four times as fast, q leaves\n"
+           "      --verify FILE    play a recorded game again with no window and print\n"
+           "                       'score N stage S frames F time M:SS'; exit 0 when it\n"
+           "                       agrees, 1 when it diverges, 2 when FILE is no replay\n"
            "  -h, --help           print this help and exit\n"
            "  -V, --version        print the version and exit\n"
            "\n"
@@ -90,7 +110,8 @@ const char* usageText() {
            "\n"
            "The high score is kept in $XDG_DATA_HOME/zolga-virade/high-score\n"
            "(~/.local/share/zolga-virade/high-score when XDG_DATA_HOME is unset or not\n"
-           "an absolute path).\n";
+           "an absolute path), the last game's replay in replays/last.zvr beside it and\n"
+           "the high score's in replays/best.zvr.\n";
 }
 
 const char* versionText() { return "zolga-virade " ZV_VERSION "\n"; }

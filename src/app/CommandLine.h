@@ -5,11 +5,12 @@
 #include <vector>
 
 struct CommandLine {
-    enum class Action { Play, Help, Version, Error };
+    enum class Action { Play, Help, Version, Verify, Replay, Error };
 
     Action action = Action::Play;
     bool fullScreen = false;  // --fullscreen, -f
     bool sound = true;        // false with --no-sound: the audio device is never opened
+    std::string replayPath;   // --verify FILE, --replay FILE, or a bare FILE.zvr (watched)
     std::string error;        // the two lines for stderr when action is Error
     // argv[0] and the toolkit's own X options (-display NAME, -geometry WxH+X+Y, -iconic,
     // -sync, -direct, -indirect, -gldebug), in their order, for glutInit.

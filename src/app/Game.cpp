@@ -2,6 +2,9 @@
 #include "app/Game.h"
 
 #include "platform/Platform.h"
+#include "rules/RulesVersion.h"
+
+#include <limits>
 
 namespace {
 
@@ -10,7 +13,10 @@ constexpr std::size_t kPendingRoom = 64;
 
 }  // namespace
 
-Game::Game(SoundSink& sound, unsigned seed) : random(seed), sound(sound) { pending.reserve(kPendingRoom); }
+Game::Game(SoundSink& sound, std::uint64_t seed) : nextSeed(seed), random(seed), sound(sound) {
+    pending.reserve(kPendingRoom);
+    frameInputs.reserve(kPendingRoom);
+}
 
 void Game::recordKey(unsigned char key) { pending.push_back({Input::Kind::Key, key, 0, KeyAction::Press, {}}); }
 
@@ -38,12 +44,26 @@ Frame Game::frameFor(std::int64_t now, const FrameInput& input) {
 
 void Game::update(const FrameInput& input) {
     const Frame frame = frameFor(clock.read(input.toolkitMs), input);
+    const std::int64_t step = frame.now - lastNow;
+    frameStep = static_cast<std::uint32_t>(
+        std::min<std::int64_t>(std::max<std::int64_t>(step, 0), std::numeric_limits<std::uint32_t>::max()));
+    lastNow = frame.now;
+    frameInputs.clear();
+    frameCheckpoint.reset();
+    gameEndedThisFrame = false;
     // An input may end the program (quit) or start a game: each sees the screen the one
     // before it left.
-    for (std::size_t i = 0; i < pending.size(); ++i) apply(pending[i], frame);
+    for (std::size_t i = 0; i < pending.size() && !quitDuringGame; ++i) apply(pending[i], frame);
     pending.clear();
     // An F11 key-up counts once a frame has followed it: see pressSpecial.
     if (f11Released) f11Held = f11Released = false;
+    if (quitDuringGame) {
+        // The game's "q" ends it before this frame's update, as it ends the program live.
+        quitDuringGame = false;
+        tallyFrame();
+        screen = ScreenState::Title;
+        return;
+    }
 
     switch (screen) {
         case ScreenState::Title:
@@ -54,6 +74,47 @@ void Game::update(const FrameInput& input) {
             if (!session.update(frame)) endGame();
             break;
     }
+    if (inGame) tallyFrame();
+}
+
+void Game::note(replay::Input::Kind kind, std::uint16_t value, std::uint16_t height) {
+    if (inGame) frameInputs.push_back({kind, value, height});
+}
+
+void Game::tallyFrame() {
+    gameFrames += 1;
+    gamePlayMs += frameStep;
+    if (recording) {
+        const auto width = static_cast<std::int32_t>(session.frame.windowWidth);
+        const auto height = static_cast<std::int32_t>(session.frame.windowHeight);
+        if (gameFrames == 1 || width != recordedWidth || height != recordedHeight) {
+            // The window the update read: first in the frame's inputs, so a player sizes the
+            // window before anything else is applied.
+            recordedWidth = width;
+            recordedHeight = height;
+            frameInputs.insert(frameInputs.begin(), {replay::Input::Kind::Resize, static_cast<std::uint16_t>(width),
+                                                     static_cast<std::uint16_t>(height)});
+        }
+        recording->frame(frameStep, frameInputs);
+    }
+    if (gameEndedThisFrame) {
+        finishGame(endedWithHighScore);
+        return;
+    }
+    if (gamePlayMs >= nextCheckpointMs) {
+        frameCheckpoint = replay::Checkpoint{gameFrames, session.score, session.stateHash(random)};
+        if (recording) recording->checkpoint(frameCheckpoint->score, frameCheckpoint->stateHash);
+        nextCheckpointMs = (gamePlayMs / replay::kCheckpointEveryMs + 1) * replay::kCheckpointEveryMs;
+    }
+}
+
+// The game's end: the recording sealed and handed to the platform to keep.
+void Game::finishGame(bool newHighScore) {
+    inGame = false;
+    if (!recording) return;
+    lastReplay = recording->finish(session.score, session.level);
+    recording.reset();
+    if (!offline) platform::keepReplay(lastReplay, newHighScore);
 }
 
 void Game::draw() const {
@@ -82,12 +143,14 @@ void Game::apply(const Input& input, const Frame& frame) {
             touchToKeys(static_cast<TouchZone>(input.special), input.action, *this);
             break;
         case Input::Kind::Hidden:
+            note(replay::Input::Kind::Hidden, 0);
             windowHidden();
             break;
     }
 }
 
 void Game::pressKey(unsigned char key, const Frame& frame) {
+    note(replay::Input::Kind::Key, key);
     if (key == 'q') {
         quit();
         return;
@@ -112,14 +175,19 @@ void Game::pressSpecial(int key, KeyAction action) {
     // only once a frame has come after it (update): a repeat's pair never reads as a new
     // press, and a held F11 switches once. The game's own keys repeat as they come.
     if (key == keys::F11) {
+        // Full screen is no part of play: never recorded, never played back.
         if (action == KeyAction::Press) {
-            if (!f11Held) requestFullScreen(!platform::isFullScreen());
+            if (!f11Held && !playingBack) requestFullScreen(!platform::isFullScreen());
             f11Held = true;
             f11Released = false;
         } else {
             f11Released = f11Held;
         }
+        return;
     }
+    if (key >= 0 && key <= 0xffff)
+        note(action == KeyAction::Press ? replay::Input::Kind::SpecialDown : replay::Input::Kind::SpecialUp,
+             static_cast<std::uint16_t>(key));
     session.setArrowKey(key, action);
 }
 
@@ -130,6 +198,21 @@ void Game::windowHidden() {
 }
 
 void Game::startGame(const Frame& frame) {
+    random = Random(nextSeed);
+    gameSeed = nextSeed;
+    seedTaken = true;
+    inGame = true;
+    gameFrames = 0;
+    gamePlayMs = 0;
+    nextCheckpointMs = replay::kCheckpointEveryMs;
+    // The replay starts from a program just opened: the arrows held now go first, then the
+    // Enter that starts a game there (a "y" at game over does the same).
+    frameInputs.clear();
+    for (int key : {keys::Left, keys::Up, keys::Right, keys::Down})
+        if (session.arrowKeys & GameSession::arrowKeyBit(key))
+            note(replay::Input::Kind::SpecialDown, static_cast<std::uint16_t>(key));
+    note(replay::Input::Kind::Key, keys::Enter);
+    if (!playingBack) recording = std::make_unique<replay::ReplayWriter>(kRulesVersion, ZV_VERSION, gameSeed);
     screen = ScreenState::Playing;
     session.newGame(frame);
 }
@@ -139,11 +222,24 @@ void Game::endGame() {
     // The sound first: keeping the score waits for the disk.
     sound.play(SoundId::GameOver, Playback::Once);
     // A score that ran past the counter's range is never kept wrapped.
-    const bool newHighScore = !session.scoreWrapped && platform::keepHighScore(session.score);
+    const bool newHighScore = !playingBack && !offline && !session.scoreWrapped && platform::keepHighScore(session.score);
     screens.showGameOver(session.score, newHighScore);
+    gameEndedThisFrame = true;
+    endedWithHighScore = newHighScore;
 }
 
 void Game::quit() {
+    if (inGame) {
+        gameEndedThisFrame = true;
+        endedWithHighScore = false;
+    }
+    if (playingBack || offline) {
+        // Only the game ends: the rest of this frame's input and its update are skipped, as
+        // when the program ended there.
+        quitDuringGame = inGame;
+        return;
+    }
+    if (inGame) tallyFrame();
     screens.clear();
     stop();
     platform::quit();

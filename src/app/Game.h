@@ -8,12 +8,15 @@
 #include "app/ScreenState.h"
 #include "core/Clock.h"
 #include "core/Keys.h"
-#include "core/Random.h"
+#include "rules/Random.h"
 #include "platform/Pad.h"
+#include "replay/ReplayWriter.h"
 #include "session/GameSession.h"
 #include "sound/SoundSink.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 // What the shell reads once at a frame's start.
@@ -26,8 +29,8 @@ struct FrameInput {
 class Game : private PadKeys {
 public:
     // A game on the title screen's state (no captions yet), playing through `sound`, which
-    // must outlive it, with its random source seeded by `seed`.
-    Game(SoundSink& sound, unsigned seed);
+    // must outlive it; its first game draws its random numbers from `seed`.
+    Game(SoundSink& sound, std::uint64_t seed);
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
@@ -52,6 +55,32 @@ public:
     void requestFullScreen(bool on);
     // Stops every sound and lets go of the held arrows (the page takes over).
     void stop();
+
+    // --- Replays. Every game, from the frame whose input starts it to game over or quit, is
+    // tallied: its frames and play time, a checkpoint every kCheckpointEveryMs of play, and
+    // its end. Live, the tally is written as a replay; played back, it is what the player
+    // compares with the file.
+
+    // The seed of the next game. The update draws no randomness of its own: the shell picks
+    // a fresh seed outside it whenever a game has taken this one (seedTaken).
+    std::uint64_t nextSeed;
+    bool seedTaken = false;
+    // The seed of the game under way or last played.
+    std::uint64_t gameSeed = 0;
+    // True while a replay plays through this game: nothing is recorded or kept, and a "q"
+    // in its frames ends only the game played back.
+    bool playingBack = false;
+    // True for a game a tool plays (a bot, the soak): recorded, but nothing kept on disk,
+    // and "q" ends only the game under way.
+    bool offline = false;
+    // The tally of the game under way (inGame), and what its last frame made.
+    bool inGame = false;
+    std::uint64_t gameFrames = 0;
+    std::uint64_t gamePlayMs = 0;
+    std::optional<replay::Checkpoint> frameCheckpoint;  // made by the last update, if any
+    bool gameEndedThisFrame = false;                   // by game over or by quitting
+    // The last finished recording's bytes (a live game's only).
+    std::vector<std::uint8_t> lastReplay;
 
     GameSession session;
     ScreenList screens;
@@ -81,6 +110,12 @@ private:
     void startGame(const Frame& frame);
     void endGame();
     void quit();
+    // Notes an input the game applies, for the replay of the game under way.
+    void note(replay::Input::Kind kind, std::uint16_t value, std::uint16_t height = 0);
+    // After a frame of a game: its step and inputs to the recording, a checkpoint when due,
+    // and the end when the game ended.
+    void tallyFrame();
+    void finishGame(bool newHighScore);
 
     // PadKeys: the pad types on the current screen, within the frame being applied.
     ScreenState padScreen() const override { return screen; }
@@ -90,4 +125,12 @@ private:
 
     std::vector<Input> pending;  // recorded since the last update, in order
     Frame applying;              // the frame whose input is being applied
+    std::int64_t lastNow = 0;    // the previous frame's time
+    std::uint32_t frameStep = 0; // ms since the previous frame
+    std::unique_ptr<replay::ReplayWriter> recording;  // the live game's, while inGame
+    std::vector<replay::Input> frameInputs;            // applied this frame, for the recording
+    std::int32_t recordedWidth = 0, recordedHeight = 0;  // the window the recording last gave
+    std::uint64_t nextCheckpointMs = 0;
+    bool quitDuringGame = false;
+    bool endedWithHighScore = false;
 };

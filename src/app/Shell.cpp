@@ -7,6 +7,8 @@
 #include <GL/glu.h>
 #include <GL/glut.h>
 
+#include <random>
+
 static_assert(keys::F11 == GLUT_KEY_F11 && keys::Left == GLUT_KEY_LEFT && keys::Up == GLUT_KEY_UP &&
                   keys::Right == GLUT_KEY_RIGHT && keys::Down == GLUT_KEY_DOWN,
               "the game's special keys are the toolkit's");
@@ -22,10 +24,20 @@ void attachGame(Game& game) { running = &game; }
 
 Game* runningGame() { return running; }
 
+std::uint64_t freshSeed() {
+    std::random_device device;
+    return (std::uint64_t{device()} << 32) | device();
+}
+
 void onDisplay() {
     const FrameInput input{static_cast<std::uint32_t>(glutGet(GLUT_ELAPSED_TIME)), glutGet(GLUT_WINDOW_WIDTH),
                            glutGet(GLUT_WINDOW_HEIGHT)};
     running->update(input);
+    // The game that started took its seed: the next one gets a fresh one, outside the update.
+    if (running->seedTaken) {
+        running->nextSeed = freshSeed();
+        running->seedTaken = false;
+    }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     running->draw();
     glutSwapBuffers();

@@ -5,12 +5,17 @@
 
 #include "platform/Pad.h"
 
+#include <cstdint>
+
 class Game;
 
 // The game the callbacks drive from now on.
 void attachGame(Game& game);
 // The game attached, or null before start-up attached one.
 Game* runningGame();
+
+// A seed for a new game from the system's entropy (the browser's, in the page).
+std::uint64_t freshSeed();
 
 void onDisplay();
 void onReshape(int width, int height);

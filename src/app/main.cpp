@@ -2,14 +2,17 @@
 #include "app/CommandLine.h"
 #include "app/Game.h"
 #include "app/Shell.h"
+#include "app/Verify.h"
+#include "app/Watch.h"
+#include "replay/ReplayReader.h"
 #include "platform/Platform.h"
 #include "sound/SoundBank.h"
 
 #include <GL/glut.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -25,8 +28,26 @@ int main(int argc, char** argv) {
         case CommandLine::Action::Error:
             std::fputs(options.error.c_str(), stderr);
             return 2;
+        case CommandLine::Action::Verify:
         case CommandLine::Action::Play:
+        case CommandLine::Action::Replay:
             break;
+    }
+    // The launcher runs the game from its data folder: a replay's relative path is the
+    // caller's.
+    const char* callerDir = std::getenv("ZV_CALLER_DIR");
+    if (!options.replayPath.empty() && options.replayPath[0] != '/' && callerDir && callerDir[0] == '/')
+        options.replayPath = std::string(callerDir) + "/" + options.replayPath;
+    if (options.action == CommandLine::Action::Verify) return runVerify(options.replayPath);
+    // A replay to watch is read before any window opens: one that cannot play is refused as
+    // --verify refuses it.
+    static replay::ReadResult watched;
+    if (options.action == CommandLine::Action::Replay) {
+        watched = replay::readFile(options.replayPath);
+        if (!watched.ok()) {
+            std::fprintf(stderr, "zolga-virade: %s: %s\n", options.replayPath.c_str(), watched.message.c_str());
+            return 2;
+        }
     }
     constexpr int kWidth = 800, kHeight = 600;
     std::vector<std::string> geometries;  // the whole values, alive through glutInit
@@ -42,7 +63,7 @@ int main(int argc, char** argv) {
 
     // Static, so that quitting through exit() still closes the audio device after the game.
     static SoundBank soundBank;
-    static Game game(soundBank, static_cast<unsigned>(std::time(nullptr)));
+    static Game game(soundBank, freshSeed());
     attachGame(game);
 
     // The size comes first so that the toolkit's -geometry overrides it.
@@ -65,7 +86,12 @@ int main(int argc, char** argv) {
         platform::prepareSounds();
         soundBank.loadAll(&toolkitArgc, toolkitArgv);
     }
-    game.openTitle(platform::keptHighScore());
+    if (options.action == CommandLine::Action::Replay) {
+        static ReplayPlayer player(game, watched.replay);
+        watchReplay(game, player, watched.replay);
+    } else {
+        game.openTitle(platform::keptHighScore());
+    }
 
     glutMainLoop();
     return 0;

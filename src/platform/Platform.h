@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -33,6 +34,14 @@ std::uint32_t keptHighScore();
 // ending together keep the higher); true when it beat it and is kept now. An equal
 // score, or 0, is not a new high score.
 bool keepHighScore(std::uint32_t score);
+
+// Keeps a finished game's replay: as the last game, and also as the best when its score
+// was just kept as the high score. A replay that cannot be kept is said so and dropped.
+void keepReplay(const std::vector<std::uint8_t>& replay, bool best);
+
+// Where the desktop keeps its replays (last.zvr, best.zvr); "" without a home folder or
+// in the page, which keeps them in the browser's storage.
+std::string replayFolder();
 
 // Calls `hidden` each time the window is minimised or fully covered (the desktop hears
 // it from the toolkit's window-status callback).

@@ -86,6 +86,11 @@ void GameSession::placeInSlot(Alien& alien, bool resetColour, const Frame& f) {
     alien.placeInFormation(static_cast<float>(x), static_cast<float>(y), resetColour, f);
 }
 
+void GameSession::resetDrift() {
+    formationX = static_cast<std::uint32_t>(kFormationLeft);
+    formationStep = 1;
+}
+
 bool GameSession::stepFormation() {
     const std::int64_t now = lastFrameTime;
     if (!isDue(nextFormationStepTime, now)) return false;

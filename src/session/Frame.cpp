@@ -5,7 +5,7 @@
 #include "actors/Alien.h"
 #include "actors/AlienMissile.h"
 #include "actors/PlayerShip.h"
-#include "core/Random.h"
+#include "rules/Random.h"
 #include "session/Star.h"
 #include "sound/SoundSink.h"
 
@@ -18,7 +18,7 @@ constexpr std::int64_t kMaxFrameMs = 100;  // the longest frame time that motion
 constexpr float kSteerSpeed = 400.0f;  // units per second
 constexpr float kGlideSpeed = 800.0f;  // units per second
 constexpr std::uint8_t kMaxAttackers = 4;
-constexpr int kMaxAttackDelay = 4000;      // ms
+constexpr std::uint32_t kMaxAttackDelay = 4000;     // ms
 constexpr std::int64_t kReplaceDelay = 2000;  // ms before the first attack on a new ship
 
 }  // namespace
@@ -85,8 +85,8 @@ void GameSession::launchAttack() {
     if (attackingCount < kMaxAttackers && isDue(nextAttackTime, frame.now) && playerShip &&
         !playerShip->exploding && !aliens.empty() && !paused) {
         Random& random = *frame.random;
-        Alien& pick = *aliens[static_cast<std::size_t>(random.next()) % aliens.size()];
-        if (pick.startAttack(currentFrame())) nextAttackTime = frame.now + random.next() % kMaxAttackDelay;
+        Alien& pick = *aliens[random.below(static_cast<std::uint32_t>(aliens.size()))];
+        if (pick.startAttack(currentFrame())) nextAttackTime = frame.now + random.below(kMaxAttackDelay);
     }
 }
 

@@ -73,6 +73,8 @@ void GameSession::newGame(const Frame& in) {
     nextBonusScore = kFirstBonusMark;
     stageReportShown = false;
     paused = false;
+    startTime = frame.now;
+    resetDrift();
 
     for (int i = 0; i < kReserveShips; ++i) appendReserveShip();  // the reserve is empty here
     takeNextShip(true);

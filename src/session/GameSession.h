@@ -65,6 +65,9 @@ public:
     void buildFormation();
     // Places every alien at home and resets the wave's drift, timers, missiles and attack count.
     void startWave();
+    // The drift at its start: the formation at the left, stepping right. Every game starts
+    // so, whatever the last one left: a recorded game must start alike in a fresh program.
+    void resetDrift();
     // One drift step every 500 ms (no move while paused); true when a step fell due.
     bool stepFormation();
 
@@ -92,6 +95,10 @@ public:
     // and is remembered so that a wrapped score is never kept as the high score.
     void addScore(std::uint32_t points);
 
+    // A fingerprint of everything play reads (StateHashing.cpp gives the order), with the
+    // random source's state: two runs of a replay agree while their hashes do.
+    std::uint64_t stateHash(const Random& random) const;
+
     // The frame being played, with the field's lines and level and this session as the
     // actors' arena: taken at the start of newGame, update and every key.
     const Frame& currentFrame();
@@ -106,6 +113,7 @@ public:
     bool stageReportShown = false;
     bool paused = false;
     bool musicOn = true;
+    std::int64_t startTime = 0;      // elapsed ms when this game started
     std::int64_t lastFrameTime = 0;  // elapsed ms of the previous frame
     Frame frame;                     // the frame being played (its dt: seconds since the previous one)
     std::int32_t arrowKeys = 0;      // SessionKey bits

@@ -3,7 +3,7 @@
 // a display drive; `HeadlessPlay play(seed);` is a new game on level 1.
 #pragma once
 
-#include "core/Random.h"
+#include "rules/Random.h"
 #include "session/GameSession.h"
 #include "sound/SoundSink.h"
 
@@ -13,7 +13,7 @@ class HeadlessPlay {
 public:
     // A new game in a window of this size at `startMs` on the game's clock, with the music
     // off, playing through `sound` (silent when null).
-    explicit HeadlessPlay(unsigned seed, std::int32_t width = 800, std::int32_t height = 600,
+    explicit HeadlessPlay(std::uint64_t seed, std::int32_t width = 800, std::int32_t height = 600,
                           std::int64_t startMs = 1000, SoundSink* sound = nullptr)
         : random(seed) {
         frame.now = startMs;

@@ -1,17 +1,9 @@
 // The star field: random points falling through the band between the boundary lines.
 #include "session/Star.h"
 
-#include "core/Random.h"
+#include "rules/Random.h"
 
 #include <algorithm>
-
-namespace {
-
-std::uint32_t randomBelow(Random& random, std::uint32_t range) {
-    return static_cast<std::uint32_t>(random.next()) % range;
-}
-
-}  // namespace
 
 Star::Star(const Frame& f) { reset(f); }
 
@@ -21,10 +13,10 @@ void Star::reset(const Frame& f) {
     const std::int64_t band = std::int64_t{f.topY} - std::int64_t{f.bottomY};
     const auto bandRange = static_cast<std::uint32_t>(std::clamp<std::int64_t>(band, 1, UINT32_MAX));
     Random& random = *f.random;
-    x = static_cast<float>(randomBelow(random, width));
-    y = static_cast<float>(f.bottomY + randomBelow(random, bandRange));
-    speed = static_cast<float>(64 + randomBelow(random, 128));
-    for (auto& component : colour) component = static_cast<std::uint8_t>(randomBelow(random, 256));
+    x = static_cast<float>(random.below(width));
+    y = static_cast<float>(f.bottomY + random.below(bandRange));
+    speed = static_cast<float>(64 + random.below(128));
+    for (auto& component : colour) component = static_cast<std::uint8_t>(random.below(256));
 }
 
 void Star::scroll(const Frame& f) {

@@ -189,29 +189,48 @@ bool HighScoreFile::keep(std::uint32_t score) {
     load(kept, why);  // a bad file counts as none and is replaced
     if (score <= kept) return false;
 
-    std::string tempPath = folderPath + "/.high-score.XXXXXX";  // a name no player gives a file
-    const int fd = ::mkstemp(tempPath.data());
-    if (fd < 0) {
-        complain(saidCannotWrite, "cannot keep the high score: cannot write in " + folderPath + " (" + std::strerror(errno) + ")");
-        return false;
-    }
     char text[16];
     const int length = std::snprintf(text, sizeof text, "%u\n", static_cast<unsigned>(score));
-    const bool written = ::fchmod(fd, 0644) == 0 && writeAll(fd, text, static_cast<std::size_t>(length));
-    if (written) step(Step::TempWritten);
-    const bool flushed = written && ::fsync(fd) == 0;
-    if (flushed) step(Step::TempFlushed);
-    const int error = errno;
-    ::close(fd);
-    if (!flushed || ::rename(tempPath.c_str(), filePath.c_str()) != 0) {
-        const int failure = flushed ? errno : error;
-        ::unlink(tempPath.c_str());
-        complain(saidCannotWrite, "cannot keep the high score: cannot write " + filePath + " (" + std::strerror(failure) + ")");
+    std::string failure;
+    if (!writeFileAtomically(folderPath, filePath, text, static_cast<std::size_t>(length), failure, stepHook)) {
+        complain(saidCannotWrite, "cannot keep the high score: " + failure);
         return false;
     }
-    step(Step::Renamed);
+    return true;
+}
+
+bool writeFileAtomically(const std::string& folder, const std::string& path, const void* data, std::size_t size,
+                         std::string& failure, HighScoreFile::StepHook stepHook) {
+    const auto step = [stepHook](HighScoreFile::Step s) {
+        if (stepHook) stepHook(s);
+    };
+    if (!makeFolders(folder)) {
+        failure = "cannot create " + folder + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    // A dotted name with six random characters (mkstemp's), which no player gives a file.
+    const std::size_t slash = path.rfind('/');
+    std::string tempPath = folder + "/." + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+    const int fd = ::mkstemp(tempPath.data());
+    if (fd < 0) {
+        failure = "cannot write in " + folder + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    const bool written = ::fchmod(fd, 0644) == 0 && writeAll(fd, static_cast<const char*>(data), size);
+    if (written) step(HighScoreFile::Step::TempWritten);
+    const bool flushed = written && ::fsync(fd) == 0;
+    if (flushed) step(HighScoreFile::Step::TempFlushed);
+    const int error = errno;
+    ::close(fd);
+    if (!flushed || ::rename(tempPath.c_str(), path.c_str()) != 0) {
+        const int why = flushed ? errno : error;
+        ::unlink(tempPath.c_str());
+        failure = "cannot write " + path + " (" + std::strerror(why) + ")";
+        return false;
+    }
+    step(HighScoreFile::Step::Renamed);
     // The rename itself reaches the disk with the folder's entry.
-    const int dir = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

@@ -6,6 +6,7 @@
 // the lock, so two games ending together keep the higher score.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -48,6 +49,13 @@ private:
     bool saidCannotWrite = false;
     StepHook stepHook = nullptr;
 };
+
+// Writes `size` bytes as the file `path` in `folder` (created with its parents): to a
+// temporary file beside it, flushed to the disk, then renamed over `path`, so a crash leaves
+// the old file or the new one whole. False with `failure` saying why; `stepHook`, when set,
+// hears each step.
+bool writeFileAtomically(const std::string& folder, const std::string& path, const void* data, std::size_t size,
+                         std::string& failure, HighScoreFile::StepHook stepHook = nullptr);
 
 // The folder of the game's kept data: $XDG_DATA_HOME/zolga-virade when that is an absolute
 // path, else $HOME/.local/share/zolga-virade; "" when neither can be found.

@@ -8,7 +8,7 @@
 #include "actors/Alien.h"
 #include "actors/AlienMissile.h"
 #include "actors/PlayerShip.h"
-#include "core/Random.h"
+#include "rules/Random.h"
 #include "session/GameSession.h"
 
 #include <gtest/gtest.h>

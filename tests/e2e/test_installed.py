@@ -77,7 +77,7 @@ def test(binary):
         check(os.access(launcher, os.X_OK), "make install wrote no runnable %s" % launcher)
         entry = os.path.join(prefix, "share/applications/org.zolgavirade.zolgavirade.desktop")
         command = desktop_command(entry)
-        check(command == [launcher], "the desktop entry runs %s, not %s" % (command, launcher))
+        check(command == [launcher, "%f"], "the desktop entry runs %s, not %s %%f" % (command, launcher))
 
         # OpenAL Soft's wave writer records what the game plays.
         heard = os.path.join(scratch, "heard.wav")

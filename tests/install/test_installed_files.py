@@ -71,7 +71,7 @@ def check_validators(prefix):
     # The entry starts the installed command, by its absolute path, and shows the installed icon.
     launcher = os.path.join(prefix, "games", "zolga-virade")
     command = desktop_command(desktop)
-    check(command == [launcher], "Exec=%s runs %s, not the installed %s"
+    check(command == [launcher, "%f"], "Exec=%s runs %s, not the installed %s with the file opened"
           % (desktop_entry(desktop).get("Exec"), command, launcher))
     icon = desktop_entry(desktop).get("Icon", "?")
     check(os.path.exists(os.path.join(prefix, "share/icons/hicolor/scalable/apps", icon + ".svg")),
@@ -133,6 +133,31 @@ def check_readme_pictures(prefix):
         check(os.path.isfile(os.path.join(doc, link)), "the README's picture %s is not installed in %s" % (link, doc))
 
 
+def check_replay_type(prefix):
+    """The .zvr type: the shared-mime-info package file as update-mime-database reads it, and
+    the desktop entry that opens it."""
+    package = os.path.join(prefix, "share/mime/packages/zolga-virade.xml")
+    check(os.path.isfile(package), "no %s" % package)
+    if not os.path.isfile(package):
+        return
+    scratch = tempfile.mkdtemp(prefix="zv-mime-")
+    try:
+        os.makedirs(os.path.join(scratch, "packages"))
+        shutil.copy(package, os.path.join(scratch, "packages"))
+        code, out = run("update-mime-database", "-V", scratch)
+        check(code == 0 and "error" not in out.lower(), "update-mime-database:\n%s" % out)
+        with open(os.path.join(scratch, "globs2")) as f:
+            check(re.search(r"^\d+:application/x-zolga-virade-replay:\*\.zvr$", f.read(), re.M),
+                  "the database has no *.zvr glob for the replay type")
+        with open(os.path.join(scratch, "magic"), "rb") as f:
+            check(b"ZVR\x1a" in f.read(), "the database has no ZVR magic")
+    finally:
+        shutil.rmtree(scratch)
+    desktop = one(prefix, "share/applications/*.desktop")
+    check(desktop_entry(desktop).get("MimeType") == "application/x-zolga-virade-replay;",
+          "the desktop entry does not open replays")
+
+
 def check_icons(prefix):
     for size in ICON_SIZES:
         path = os.path.join(prefix, "share/icons/hicolor/%dx%d/apps/zolga-virade.png" % (size, size))
@@ -174,6 +199,7 @@ def main():
             return 1
         check_validators(prefix)
         check_icons(prefix)
+        check_replay_type(prefix)
         check_readme_pictures(prefix)
         check_newline_refused(scratch)
     finally:

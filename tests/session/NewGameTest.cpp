@@ -115,7 +115,7 @@ TEST_F(NewGame, AfterAGameOverGivesTheSameStateButForTheCarriedFields) {
     newGame();
     EXPECT_TRUE(Snapshot::take(session) == first);
     EXPECT_FALSE(session.musicOn);
-    EXPECT_EQ(session.formationStep, -1);
+    EXPECT_EQ(session.formationStep, 1) << "the drift starts alike in every game, as a replay plays it";
     EXPECT_EQ(session.arrowKeys, KeyUp);
     EXPECT_FALSE(testSounds().isPlaying(SoundId::Bgm)) << "music turned off stays off in the next game";
 }

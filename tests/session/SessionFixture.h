@@ -50,7 +50,7 @@ protected:
         fakegl::setWindowSize(width, height);
         fakegl::setTime(startMs);
         game.clock = Clock{};  // the game's clock reads startMs, as the fake toolkit's does
-        game.random.reseed(20240607);
+        game.random = Random(20240607);
         session.playerShip.reset();
         clearOwned(session.reserveShips);
         clearOwned(session.reportLabels);

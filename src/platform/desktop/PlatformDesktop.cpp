@@ -113,6 +113,22 @@ bool keepHighScore(std::uint32_t score) {
     return file && file->keep(score);
 }
 
+std::string replayFolder() {
+    const std::string folder = highScoreFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    return folder.empty() ? folder : folder + "/replays";
+}
+
+void keepReplay(const std::vector<std::uint8_t>& replay, bool best) {
+    const std::string folder = replayFolder();
+    if (folder.empty()) return;  // no home folder: said once with the high score
+    for (const char* name : {"last.zvr", "best.zvr"}) {
+        if (name[0] == 'b' && !best) break;
+        std::string failure;
+        if (!writeFileAtomically(folder, folder + "/" + name, replay.data(), replay.size(), failure))
+            std::fprintf(stderr, "zolga-virade: cannot keep the replay: %s\n", failure.c_str());
+    }
+}
+
 void watchWindowHidden(void (*hidden)()) {
     windowHidden = hidden;
     glutWindowStatusFunc(onWindowStatus);

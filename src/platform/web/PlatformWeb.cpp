@@ -98,6 +98,12 @@ EMSCRIPTEN_KEEPALIVE bool keepHighScore(std::uint32_t score) {
     return writeKeptScore(score) != 0;
 }
 
+// The page's replays belong in the browser's storage; until the page keeps them, a finished
+// game's replay is dropped here.
+void keepReplay(const std::vector<std::uint8_t>&, bool) {}
+
+std::string replayFolder() { return ""; }
+
 void watchWindowHidden(void (*hidden)()) { hiddenListener = hidden; }
 
 // The page polls the browser's Gamepad API once a frame and calls zv_pad.

@@ -1,0 +1,56 @@
+#include "app/Playback.h"
+
+ReplayPlayer::ReplayPlayer(Game& game, const replay::Replay& replay) : game(game), replay(replay) {
+    game.playingBack = true;
+    game.nextSeed = replay.seed;
+}
+
+bool ReplayPlayer::step() {
+    if (finished()) return false;
+    const replay::Frame& frame = replay.frames[played];
+    toolkitMs += frame.stepMs;  // the clock takes its reading modulo 2^32, as the toolkit's wraps
+    for (const replay::Input& input : frame.inputs) {
+        switch (input.kind) {
+            case replay::Input::Kind::Key:
+                game.recordKey(static_cast<unsigned char>(input.value));
+                break;
+            case replay::Input::Kind::SpecialDown:
+                game.recordSpecial(input.value, KeyAction::Press);
+                break;
+            case replay::Input::Kind::SpecialUp:
+                game.recordSpecial(input.value, KeyAction::Release);
+                break;
+            case replay::Input::Kind::Resize:
+                width = input.value;
+                height = input.height;
+                break;
+            case replay::Input::Kind::Hidden:
+                game.recordWindowHidden();
+                break;
+        }
+    }
+    game.update({toolkitMs, width, height});
+    played += 1;
+    compare();
+    return !finished();
+}
+
+void ReplayPlayer::compare() {
+    const bool fileHasCheckpoint =
+        nextCheckpoint < replay.checkpoints.size() && replay.checkpoints[nextCheckpoint].frame == played;
+    if (game.frameCheckpoint || fileHasCheckpoint) {
+        if (!game.frameCheckpoint || !fileHasCheckpoint || !(replay.checkpoints[nextCheckpoint] == *game.frameCheckpoint)) {
+            divergedAt = played;
+            return;
+        }
+        nextCheckpoint += 1;
+    }
+    const bool lastFrame = played == replay.frames.size();
+    if (game.gameEndedThisFrame) {
+        ended = true;
+        if (!lastFrame || game.session.score != replay.finalScore || game.session.level != replay.finalStage)
+            divergedAt = played;
+    } else if (lastFrame || (played == 1 && !game.inGame)) {
+        divergedAt = played;  // the file ends with the game still on, or its first frame starts none
+    }
+}

@@ -1,0 +1,44 @@
+// Playing a recorded game again through a Game, one recorded frame at a time: the same path
+// a live game takes (inputs recorded, then update from one time reading and window size),
+// with the file's steps for the clock and its inputs for the player. Each frame's checkpoint
+// and the end are compared with the file's; the first that differs names the frame where
+// the game diverged. The verifier, the window's replay viewer and the title's demo all play
+// through it.
+#pragma once
+
+#include "app/Game.h"
+#include "replay/Replay.h"
+
+#include <cstdint>
+#include <string>
+
+class ReplayPlayer {
+public:
+    // Plays `replay` (which must outlive the player) through `game`, fresh from start-up
+    // (the title screen), which it sets to play back.
+    ReplayPlayer(Game& game, const replay::Replay& replay);
+
+    // Plays the next recorded frame; false once every frame has played or the game diverged.
+    bool step();
+
+    bool finished() const { return diverged() || played == replay.frames.size(); }
+    // True once every frame has played and every checkpoint and the end agreed.
+    bool agrees() const { return !diverged() && ended; }
+    bool diverged() const { return divergedAt != 0; }
+
+    // The first frame (counted from 1, the frame that started the game) whose checkpoint or
+    // end differed from the file's; 0 while none has.
+    std::uint64_t divergedAt = 0;
+    std::uint64_t played = 0;  // frames played so far
+    // The time and window the game reads in the next frame.
+    std::uint32_t toolkitMs = 0;
+    std::int32_t width = 800, height = 600;
+
+private:
+    void compare();
+
+    Game& game;
+    const replay::Replay& replay;
+    std::size_t nextCheckpoint = 0;
+    bool ended = false;
+};

@@ -1,0 +1,56 @@
+// Writes a replay as the game plays: a frame at a time, a checkpoint now and then, and
+// the end, which gives the file's bytes. Only changes are stored (see
+// docs/replay-format.md): a frame with no input and a step within 7 ms of the last one's
+// costs one byte.
+#pragma once
+
+#include "replay/Replay.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace replay {
+
+class ReplayWriter {
+public:
+    // Throws std::invalid_argument when the game version or the token is longer than a
+    // replay may hold.
+    ReplayWriter(std::uint32_t rulesVersion, std::string_view gameVersion, std::uint64_t seed,
+                 std::string_view token = {});
+
+    // One frame: its step and the inputs applied at its start. Throws
+    // std::invalid_argument for an input the format cannot hold (a key above 255, an
+    // unknown kind) or a frame after the end.
+    void frame(std::uint32_t stepMs, const std::vector<Input>& inputs = {});
+
+    // The game as it stands after the frames written so far. Throws
+    // std::invalid_argument for a second checkpoint at the same frame.
+    void checkpoint(std::uint64_t score, std::uint64_t stateHash);
+
+    // The end record and the checksum; the finished file's bytes. Nothing may be written
+    // after it.
+    const std::vector<std::uint8_t>& finish(std::uint64_t finalScore, std::uint32_t finalStage);
+
+    std::uint64_t frames() const { return frames_; }
+    const std::vector<std::uint8_t>& bytes() const { return out_; }
+
+private:
+    void requireOpen() const;
+    void putVarint(std::uint64_t v);
+    void putFixed(std::uint64_t v, int bytes);
+    void putBytes(std::string_view s, std::size_t limit, const char* what);
+    void putInput(const Input& input);
+
+    std::vector<std::uint8_t> out_;
+    std::uint32_t lastStep_ = 0;
+    std::uint64_t frames_ = 0;
+    bool hasCheckpoint_ = false;
+    std::uint64_t lastCheckpoint_ = 0;
+    bool finished_ = false;
+};
+
+// The whole replay's bytes, through the writer.
+std::vector<std::uint8_t> encode(const Replay& replay);
+
+}  // namespace replay

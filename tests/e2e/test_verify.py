@@ -1,0 +1,78 @@
+"""--verify with no display: a replay the bot recorded agrees (exit 0, the summary line), one
+whose seed is changed diverges (exit 1, naming the frame), and every file that is no replay
+it can play is refused in one line (exit 2), without a crash or a hang."""
+
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from test_command_line import run_without_display  # noqa: E402
+
+SUMMARY = re.compile(r"^score (\d+) stage (\d+) frames (\d+) time (\d+):(\d\d)$")
+
+
+def resealed(data, offset, field):
+    """The file with `field` written at `offset` and its checksum made right again."""
+    body = data[:offset] + field + data[offset + len(field):-4]
+    return body + struct.pack("<I", zlib.crc32(body))
+
+
+def main():
+    binary = os.path.abspath(sys.argv[1])
+    bot = os.path.join(os.path.dirname(binary), "zolga-replaybot")
+    failures = []
+
+    def check(ok, what):
+        print(("ok    " if ok else "FAIL  ") + what)
+        if not ok:
+            failures.append(what)
+
+    with tempfile.TemporaryDirectory() as folder:
+        good = os.path.join(folder, "good.zvr")
+        made = subprocess.run([bot, "record", good, "26", "10"], capture_output=True, text=True, timeout=60)
+        check(made.returncode == 0, "the bot recorded a game: " + made.stdout.strip())
+        claimed = re.match(r"score (\d+) stage (\d+) frames (\d+)", made.stdout)
+        code, out, err = run_without_display(binary, "--verify", good)
+        line = SUMMARY.match(out.strip())
+        check(code == 0 and line is not None, "a good replay verifies: %d %r %r" % (code, out, err))
+        if line and claimed:
+            check(line.group(1, 2, 3) == claimed.group(1, 2, 3), "the summary gives the game's score, stage, frames")
+
+        data = open(good, "rb").read()
+        spoiled = {
+            "another seed (diverges)": (resealed(data, 10, struct.pack("<Q", 12345)), 1),
+            "another rules version": (resealed(data, 6, struct.pack("<I", 999)), 2),
+            "a damaged byte": (data[:40] + bytes([data[40] ^ 0x55]) + data[41:], 2),
+            "cut short": (data[: len(data) // 2], 2),
+            "empty": (b"", 2),
+            "wrong magic": (b"PNG\x1a" + data[4:], 2),
+            "over 4 MB": (data + bytes(4 * 1024 * 1024), 2),
+        }
+        for what, (content, expected) in spoiled.items():
+            path = os.path.join(folder, "spoiled.zvr")
+            with open(path, "wb") as f:
+                f.write(content)
+            code, out, err = run_without_display(binary, "--verify", path)
+            said = err.strip().splitlines()
+            check(code == expected and len(said) == 1, "%s: exit %d, %r" % (what, code, err.strip()))
+            if expected == 1:
+                check(re.search(r"diverges .* at frame \d+", err) is not None, "the divergence names its frame")
+        for what, path in (("a folder", folder), ("a missing file", os.path.join(folder, "none.zvr"))):
+            code, out, err = run_without_display(binary, "--verify", path)
+            check(code == 2 and len(err.strip().splitlines()) == 1, "%s: exit %d, %r" % (what, code, err.strip()))
+        code, out, err = run_without_display(binary, "--verify")
+        check(code == 2 and "needs a value" in err, "--verify without a file is refused")
+
+    if failures:
+        print("%d failed" % len(failures))
+        sys.exit(1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,191 @@
+// Plays the game with no window, clock or sound, through the same Game a player's frames run:
+//
+//   zolga-replaybot record FILE [SEED] [MINUTES]
+//       a simple bot of ours plays one game (steering under the lowest alien and firing,
+//       answering the stage report) until game over or MINUTES of play (default 60), then
+//       quits; the game's replay is written to FILE. The shipped demo is made so.
+//   zolga-replaybot bench [GAMES]
+//       the verifier's time a minute of play (and for ten minutes) and the bytes a minute,
+//       over the bot's games of seeds 1..GAMES (default 20).
+//   zolga-replaybot soak STAGES [SEED]
+//       games of random input (arrows, fire, pause, Enter, resizes, a hidden window) until
+//       STAGES stages have been played; each game's replay is verified. Prints the stages
+//       a second; exit 1 when a replay does not verify.
+#include "app/Game.h"
+#include "app/Verify.h"
+#include "actors/Alien.h"
+#include "actors/AlienMissile.h"
+#include "actors/PlayerShip.h"
+#include "rules/Random.h"
+#include "sound/SoundSink.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr std::uint32_t kFrameMs[3] = {17, 16, 17};
+
+struct Driver {
+    Silence silence;
+    std::unique_ptr<Game> game;
+    std::uint32_t toolkitMs = 1000;
+    std::int32_t width = 800, height = 600;
+    std::uint64_t frames = 0;
+
+    explicit Driver(std::uint64_t seed) : game(std::make_unique<Game>(silence, seed)) {
+        game->offline = true;
+        game->session.musicOn = false;
+    }
+    void frame() {
+        toolkitMs += kFrameMs[frames++ % 3];
+        game->update({toolkitMs, width, height});
+    }
+    bool playing() const { return game->inGame; }
+};
+
+// Under the lowest alien, firing when near it; Enter at the stage report.
+void botInput(Game& game, std::uint64_t frame) {
+    GameSession& s = game.session;
+    if (s.stageReportShown) {
+        if (frame % 30 == 0) game.recordKey('\r');
+        return;
+    }
+    if (!s.playerShip || s.aliens.empty()) return;
+    const Alien* target = nullptr;
+    for (const auto& alien : s.aliens)
+        if (!alien->exploding && (!target || alien->y < target->y)) target = alien.get();
+    if (!target) return;
+    float dx = target->x - s.playerShip->x;
+    // Out from under a missile or a diving alien close above, before anything else.
+    const auto danger = [&](const Actor& a) {
+        return !a.exploding && a.y > s.playerShip->y && a.y < s.playerShip->y + 160 &&
+               a.x > s.playerShip->x - 40 && a.x < s.playerShip->x + 40;
+    };
+    for (const auto& missile : s.missiles)
+        if (danger(*missile)) dx = missile->x > s.playerShip->x ? -100.0f : 100.0f;
+    for (const auto& alien : s.aliens)
+        if (alien->attacking && danger(*alien)) dx = alien->x > s.playerShip->x ? -100.0f : 100.0f;
+    const bool left = dx < -8, right = dx > 8;
+    const bool heldLeft = s.arrowKeys & KeyLeft, heldRight = s.arrowKeys & KeyRight;
+    if (left != heldLeft) game.recordSpecial(keys::Left, left ? KeyAction::Press : KeyAction::Release);
+    if (right != heldRight) game.recordSpecial(keys::Right, right ? KeyAction::Press : KeyAction::Release);
+    if (!left && !right && frame % 4 == 0) game.recordKey(' ');
+}
+
+// One game of the bot's, to its end or `minutes` of play.
+std::vector<std::uint8_t> botGame(std::uint64_t seed, std::uint64_t minutes, Driver& d) {
+    d.game->recordKey('\r');
+    d.frame();
+    while (d.playing()) {
+        if (d.game->gamePlayMs >= minutes * 60000) d.game->recordKey('q');
+        botInput(*d.game, d.frames);
+        d.frame();
+    }
+    return d.game->lastReplay;
+}
+
+int record(const std::string& path, std::uint64_t seed, std::uint64_t minutes) {
+    Driver d(seed);
+    botGame(seed, minutes, d);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(d.game->lastReplay.data()), static_cast<std::streamsize>(d.game->lastReplay.size()));
+    if (!out.flush()) {
+        std::fprintf(stderr, "zolga-replaybot: cannot write %s\n", path.c_str());
+        return 1;
+    }
+    std::printf("score %u stage %u frames %llu, %zu bytes\n", d.game->session.score, d.game->session.level,
+                static_cast<unsigned long long>(d.game->gameFrames), d.game->lastReplay.size());
+    return 0;
+}
+
+void randomInput(Driver& d, Random& dice) {
+    Game& game = *d.game;
+    const std::uint32_t roll = dice.below(1000);
+    if (roll < 40) game.recordSpecial(dice.below(2) ? keys::Left : keys::Right, KeyAction::Press);
+    else if (roll < 80) game.recordSpecial(dice.below(2) ? keys::Left : keys::Right, KeyAction::Release);
+    else if (roll < 250) game.recordKey(' ');
+    else if (roll < 270) game.recordKey('\r');
+    else if (roll < 272) game.recordKey('p');
+    else if (roll < 273) game.recordWindowHidden();
+    else if (roll < 274) {
+        d.width = static_cast<std::int32_t>(dice.below(1600));
+        d.height = static_cast<std::int32_t>(dice.below(1200));
+    } else if (roll < 276) game.recordKey(static_cast<unsigned char>(dice.below(256)));
+    // Unpause soon after a pause or a hidden window, so that play goes on.
+    if (game.session.paused && dice.below(60) == 0) game.recordKey('p');
+}
+
+int soak(std::uint64_t stages, std::uint64_t seed) {
+    Random dice(seed, 7);
+    std::uint64_t played = 0, games = 0, frames = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (played < stages) {
+        Driver d(dice.next());
+        d.game->recordKey('\r');
+        d.frame();
+        // Random input seldom clears a stage: the bot's aim with random keys mixed in does.
+        while (d.playing()) {
+            if (d.frames % 2) botInput(*d.game, d.frames);
+            randomInput(d, dice);
+            if (d.game->gamePlayMs > 30u * 60000u) d.game->recordKey('q');
+            d.frame();
+        }
+        played += d.game->session.level;
+        frames += d.frames;
+        games += 1;
+        const VerifyResult result = verifyBytes(d.game->lastReplay.data(), d.game->lastReplay.size());
+        if (result.status != VerifyResult::Status::Agrees) {
+            std::fprintf(stderr, "zolga-replaybot: game %llu (seed %llu) does not verify: %s%llu\n",
+                         static_cast<unsigned long long>(games), static_cast<unsigned long long>(result.seed),
+                         result.refusal.empty() ? "diverged at frame " : result.refusal.c_str(),
+                         static_cast<unsigned long long>(result.divergedAt));
+            return 1;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%llu stages in %llu games (%llu frames, each game verified) in %.2f s: %.1f stages a second\n",
+                static_cast<unsigned long long>(played), static_cast<unsigned long long>(games),
+                static_cast<unsigned long long>(frames), seconds, static_cast<double>(played) / seconds);
+    return 0;
+}
+
+// The verifier's speed and the file's size on the bot's games: ms to verify a minute of
+// play, ten minutes at that rate, and bytes a minute.
+int bench(std::uint64_t games) {
+    double verifySeconds = 0, playMinutes = 0, bytes = 0;
+    for (std::uint64_t seed = 1; seed <= games; ++seed) {
+        Driver d(seed);
+        const std::vector<std::uint8_t> file = botGame(seed, 60, d);
+        constexpr int kRounds = 5;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kRounds; ++i)
+            if (verifyBytes(file.data(), file.size()).status != VerifyResult::Status::Agrees) return 1;
+        verifySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRounds;
+        playMinutes += static_cast<double>(d.game->gamePlayMs) / 60000.0;
+        bytes += static_cast<double>(file.size());
+    }
+    std::printf("%llu bot games, %.1f minutes of play: verify %.2f ms a minute of play (%.3f s for ten "
+                "minutes), %.0f bytes a minute\n",
+                static_cast<unsigned long long>(games), playMinutes, 1000.0 * verifySeconds / playMinutes,
+                10.0 * verifySeconds / playMinutes, bytes / playMinutes);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 2 || (argc == 2 && std::string(argv[1]) == "bench") ? argv[1] : "";
+    const auto number = [&](int i, std::uint64_t otherwise) {
+        return argc > i ? std::strtoull(argv[i], nullptr, 10) : otherwise;
+    };
+    if (mode == "record") return record(argv[2], number(3, 1), number(4, 60));
+    if (mode == "bench") return bench(number(2, 20));
+    if (mode == "soak") return soak(number(2, 1000), number(3, 1));
+    std::fputs("usage: zolga-replaybot record FILE [SEED] [MINUTES]\n       zolga-replaybot bench [GAMES]\n       zolga-replaybot soak STAGES [SEED]\n", stderr);
+    return 2;
+}
