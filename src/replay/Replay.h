@@ -4,6 +4,7 @@
 // file's layout byte by byte.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
