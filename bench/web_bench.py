@@ -85,10 +85,12 @@ def frame_cost():
              "-I" + os.path.join(ROOT, "tests", "fake"), "-I" + os.path.join(ROOT, "bench")]
     with tempfile.TemporaryDirectory(prefix="zv-frame-") as tmp:
         # The recording fake includes freeglut's header for the few calls beyond plain GLUT;
-        # emscripten ships only the standard part of it, so the one extension is declared here.
+        # emscripten ships only the standard part of it, so those extensions are declared here
+        # (the query's number as freeglut's own header gives it).
         os.makedirs(os.path.join(tmp, "include", "GL"))
         with open(os.path.join(tmp, "include", "GL", "freeglut.h"), "w") as header:
-            header.write('#include <GL/freeglut_std.h>\nextern "C" void glutLeaveFullScreen(void);\n')
+            header.write('#include <GL/freeglut_std.h>\n#define GLUT_FULL_SCREEN 0x01FF\n'
+                         'extern "C" void glutLeaveFullScreen(void);\n')
         wasm = os.path.join(tmp, "frame_loop.js")
         subprocess.run(["em++", "-I" + os.path.join(tmp, "include")] + flags + sources +
                        ["-sENVIRONMENT=node", "-sWASM_ASYNC_COMPILATION=0", "-sALLOW_MEMORY_GROWTH=1", "-o", wasm],

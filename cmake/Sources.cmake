@@ -5,20 +5,27 @@
 if(NOT ZV_ROOT)
   get_filename_component(ZV_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 endif()
+# A configured build globs again when it builds; a script (the page benchmark) has no build
+# to do that for, and CMake refuses the flag there.
+if(CMAKE_SCRIPT_MODE_FILE)
+  set(ZV_GLOB "")
+else()
+  set(ZV_GLOB CONFIGURE_DEPENDS)
+endif()
 
 # The game's logic: the frame, the actors, the session, text layout, and the rules' support
 # (random numbers, state hash, rules version). No GL, GLU, GLUT or AL.
-file(GLOB ZV_LOGIC_SOURCES CONFIGURE_DEPENDS
+file(GLOB ZV_LOGIC_SOURCES ${ZV_GLOB}
   ${ZV_ROOT}/src/core/*.cpp ${ZV_ROOT}/src/actors/*.cpp ${ZV_ROOT}/src/session/*.cpp ${ZV_ROOT}/src/text/*.cpp
   ${ZV_ROOT}/src/rules/*.cpp)
 # The replay files: plain C++ with no library, the same in both builds.
-file(GLOB ZV_REPLAY_SOURCES CONFIGURE_DEPENDS ${ZV_ROOT}/src/replay/*.cpp)
+file(GLOB ZV_REPLAY_SOURCES ${ZV_GLOB} ${ZV_ROOT}/src/replay/*.cpp)
 # Drawing what the logic leaves, with GL.
-file(GLOB ZV_DRAW_SOURCES CONFIGURE_DEPENDS ${ZV_ROOT}/src/draw/*.cpp)
+file(GLOB ZV_DRAW_SOURCES ${ZV_GLOB} ${ZV_ROOT}/src/draw/*.cpp)
 # The sound bank on OpenAL and ALUT.
-file(GLOB ZV_SOUND_SOURCES CONFIGURE_DEPENDS ${ZV_ROOT}/src/sound/*.cpp)
+file(GLOB ZV_SOUND_SOURCES ${ZV_GLOB} ${ZV_ROOT}/src/sound/*.cpp)
 # The sound generator: the desktop's build tool writes the files, the page runs it at start-up.
-file(GLOB ZV_SOUNDGEN_SOURCES CONFIGURE_DEPENDS ${ZV_ROOT}/src/soundgen/*.cpp)
+file(GLOB ZV_SOUNDGEN_SOURCES ${ZV_GLOB} ${ZV_ROOT}/src/soundgen/*.cpp)
 # The program on every target: options, the game object, the shell and its screens, the pad table.
 set(ZV_APP_SOURCES
   ${ZV_ROOT}/src/app/CommandLine.cpp ${ZV_ROOT}/src/app/Game.cpp ${ZV_ROOT}/src/app/Gamepad.cpp
@@ -26,9 +33,9 @@ set(ZV_APP_SOURCES
   ${ZV_ROOT}/src/app/Playback.cpp ${ZV_ROOT}/src/app/Verify.cpp ${ZV_ROOT}/src/app/Watch.cpp)
 set(ZV_MAIN_SOURCE ${ZV_ROOT}/src/app/main.cpp)
 # What only the desktop has: its platform backend and the high-score file.
-file(GLOB ZV_DESKTOP_SOURCES CONFIGURE_DEPENDS ${ZV_ROOT}/src/platform/desktop/*.cpp ${ZV_ROOT}/src/store/*.cpp)
+file(GLOB ZV_DESKTOP_SOURCES ${ZV_GLOB} ${ZV_ROOT}/src/platform/desktop/*.cpp ${ZV_ROOT}/src/store/*.cpp)
 # What only the page has: its platform backend and the page's calls into the game.
-file(GLOB ZV_WEB_SOURCES CONFIGURE_DEPENDS ${ZV_ROOT}/src/platform/web/*.cpp)
+file(GLOB ZV_WEB_SOURCES ${ZV_GLOB} ${ZV_ROOT}/src/platform/web/*.cpp)
 list(APPEND ZV_WEB_SOURCES ${ZV_ROOT}/src/app/WebExports.cpp)
 
 if(ZV_PRINT)
