@@ -39,8 +39,13 @@ def test(folder, build):
         for (width, height), expected in LAYOUTS:
             page.resize(width, height)
             page.wait_for(lambda: page.js("return innerWidth;") == width, 3, "the viewport to be %d wide" % width)
-            time.sleep(0.1)
+            # The page fits its game on the browser's resize event, which a loaded machine
+            # delivers a little after the viewport changed: allow it a moment.
+            deadline = time.monotonic() + 3
             rect = tuple(round(v) for v in page.canvas_rect())
+            while rect != expected and time.monotonic() < deadline:
+                time.sleep(0.05)
+                rect = tuple(round(v) for v in page.canvas_rect())
             check(rect == expected, "at %dx%d the canvas is at %s, expected %s" % (width, height, rect, expected))
             size = page.js("var c = document.getElementById('canvas'); return [c.width, c.height];")
             check(size == [800, 600], "the game's drawing surface is %s, not 800 x 600" % size)
