@@ -13,6 +13,10 @@
 #include <cstring>
 #include <new>
 
+#include "app/Verify.h"
+#include "replay/ReplayReader.h"
+#include "rules/RulesVersion.h"
+
 namespace zvserver {
 namespace {
 
@@ -157,20 +161,45 @@ std::variant<Verified, Refusal> runIsolated(ReplayCheck check, const std::string
     return fromOutcome(outcome);
 }
 
-namespace {
-const char* const kNotYet = "Scores cannot be verified by this server yet, so none are accepted.";
+std::variant<ReplayHeader, Refusal> readReplayHeader(const std::string& replay) {
+    // The whole file is read (at most the body limit): its checksum covers the header too.
+    replay::ReadResult read = replay::decode(reinterpret_cast<const std::uint8_t*>(replay.data()), replay.size());
+    if (!read.ok())
+        return refusal(RefusalKind::Unplayable, read.message);
+    return ReplayHeader{read.replay.token, read.replay.seed, read.replay.rulesVersion};
 }
 
-std::variant<ReplayHeader, Refusal> readReplayHeader(const std::string&) {
-    return refusal(RefusalKind::Unavailable, kNotYet);
+void checkReplayWithGame(const unsigned char* data, std::size_t size, CheckOutcome& outcome) {
+    const VerifyResult result = verifyBytes(data, size);
+    switch (result.status) {
+    case VerifyResult::Status::Refused:
+        outcome.verdict = CheckOutcome::Unplayable;
+        std::strncpy(outcome.sentence, result.refusal.c_str(), sizeof outcome.sentence - 1);
+        return;
+    case VerifyResult::Status::Diverged:
+        outcome.verdict = CheckOutcome::Diverged;
+        outcome.divergedFrame = static_cast<std::int64_t>(result.divergedAt);
+        return;
+    case VerifyResult::Status::Agrees:
+        break;
+    }
+    if (result.token.size() >= sizeof outcome.token) {
+        // Longer than any token this server issues: it cannot be one of ours.
+        outcome.verdict = CheckOutcome::Unplayable;
+        std::strncpy(outcome.sentence, "The replay carries no token this server issued.", sizeof outcome.sentence - 1);
+        return;
+    }
+    outcome.verdict = CheckOutcome::Verified;
+    outcome.score = static_cast<std::int64_t>(result.score);
+    outcome.stage = static_cast<std::int32_t>(result.stage);
+    outcome.frames = static_cast<std::int64_t>(result.frames);
+    outcome.playMs = static_cast<std::int64_t>(result.playMs);
+    outcome.seed = result.seed;
+    outcome.rulesVersion = result.rulesVersion;
+    std::strncpy(outcome.token, result.token.c_str(), sizeof outcome.token - 1);
 }
 
-void checkReplayWithGame(const unsigned char*, std::size_t, CheckOutcome& outcome) {
-    outcome.verdict = CheckOutcome::Unavailable;
-    std::strncpy(outcome.sentence, kNotYet, sizeof outcome.sentence - 1);
-}
-
-std::uint32_t gameRulesVersion() { return 0; }
+std::uint32_t gameRulesVersion() { return kRulesVersion; }
 
 std::unique_ptr<Verifier> makeGameVerifier() {
     return std::make_unique<IsolatedVerifier>(readReplayHeader, checkReplayWithGame, gameRulesVersion());

@@ -106,15 +106,14 @@ private:
     IsolationLimits limits_;
 };
 
-// The header of a .zvr file: its token, seed and rules version. It refuses every file
-// (Unavailable) until it reads them through the game's replay reader.
+// The header of a .zvr file: its token, seed and rules version, read by the game's own
+// replay reader (which refuses, with its sentence, anything that is not an intact replay).
 std::variant<ReplayHeader, Refusal> readReplayHeader(const std::string& replay);
 
-// The game's headless run of a replay. It refuses every replay (Unavailable) until the
-// game's verifier is linked in, so that no unverified score is ever stored.
+// The game's headless run of a replay: the same check as `zolga-virade --verify`.
 void checkReplayWithGame(const unsigned char* data, std::size_t size, CheckOutcome& outcome);
 
-// The rules version of the game this server is built from (0: none, nothing plays).
+// The rules version of the game this server is built from.
 std::uint32_t gameRulesVersion();
 
 // The verifier the server runs with: the two functions above, isolated.

@@ -1,9 +1,10 @@
 // Plays the game with no window, clock or sound, through the same Game a player's frames run:
 //
-//   zolga-replaybot record FILE [SEED] [MINUTES]
+//   zolga-replaybot record FILE [SEED] [MINUTES] [TOKEN]
 //       a simple bot of ours plays one game (steering under the lowest alien and firing,
 //       answering the stage report) until game over or MINUTES of play (default 60), then
-//       quits; the game's replay is written to FILE. The shipped demo is made so.
+//       quits; the game's replay is written to FILE, carrying a score server's TOKEN when
+//       one is given. The shipped demo is made so.
 //   zolga-replaybot bench [GAMES]
 //       the verifier's time a minute of play (and for ten minutes) and the bytes a minute,
 //       over the bot's games of seeds 1..GAMES (default 20).
@@ -89,8 +90,9 @@ std::vector<std::uint8_t> botGame(std::uint64_t seed, std::uint64_t minutes, Dri
     return d.game->lastReplay;
 }
 
-int record(const std::string& path, std::uint64_t seed, std::uint64_t minutes) {
+int record(const std::string& path, std::uint64_t seed, std::uint64_t minutes, const std::string& token) {
     Driver d(seed);
+    d.game->nextToken = token;
     botGame(seed, minutes, d);
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(d.game->lastReplay.data()), static_cast<std::streamsize>(d.game->lastReplay.size()));
@@ -183,9 +185,9 @@ int main(int argc, char** argv) {
     const auto number = [&](int i, std::uint64_t otherwise) {
         return argc > i ? std::strtoull(argv[i], nullptr, 10) : otherwise;
     };
-    if (mode == "record") return record(argv[2], number(3, 1), number(4, 60));
+    if (mode == "record") return record(argv[2], number(3, 1), number(4, 60), argc > 5 ? argv[5] : "");
     if (mode == "bench") return bench(number(2, 20));
     if (mode == "soak") return soak(number(2, 1000), number(3, 1));
-    std::fputs("usage: zolga-replaybot record FILE [SEED] [MINUTES]\n       zolga-replaybot bench [GAMES]\n       zolga-replaybot soak STAGES [SEED]\n", stderr);
+    std::fputs("usage: zolga-replaybot record FILE [SEED] [MINUTES] [TOKEN]\n       zolga-replaybot bench [GAMES]\n       zolga-replaybot soak STAGES [SEED]\n", stderr);
     return 2;
 }

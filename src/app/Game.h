@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 // What the shell reads once at a frame's start.
@@ -65,6 +66,9 @@ public:
     // a fresh seed outside it whenever a game has taken this one (seedTaken).
     std::uint64_t nextSeed;
     bool seedTaken = false;
+    // A score server's token for the next game (empty: none); the game that starts takes it
+    // into its replay, and it is not used twice.
+    std::string nextToken;
     // The seed of the game under way or last played.
     std::uint64_t gameSeed = 0;
     // True while a replay plays through this game: nothing is recorded or kept, and a "q"

@@ -1,9 +1,16 @@
 #include "StandInReplay.h"
 #include "Verifier.h"
+#include "app/Game.h"
+#include "replay/ReplayReader.h"
+#include "replay/ReplayWriter.h"
+#include "rules/RulesVersion.h"
+#include "sound/SoundSink.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <vector>
 
 using namespace zvserver;
 
@@ -79,13 +86,74 @@ TEST(Isolation, ACheckPastTheWallTimeIsKilled) {
     EXPECT_EQ(std::get<Refusal>(verdict).kind, RefusalKind::TooCostly);
 }
 
-TEST(Isolation, TheServersOwnVerifierRefusesEveryReplayUntilTheGamesCheckIsLinked) {
+// A real game of a few seconds, started with a server's token: Enter, some shots, quit.
+std::vector<std::uint8_t> realGame(std::uint64_t seed, const std::string& token) {
+    Silence silence;
+    auto game = std::make_unique<Game>(silence, seed);
+    game->offline = true;
+    game->nextToken = token;
+    std::uint32_t ms = 1000;
+    game->recordKey('\r');
+    for (int frame = 0; frame < 400; ++frame) {
+        if (frame % 9 == 0)
+            game->recordKey(' ');
+        if (frame == 399)
+            game->recordKey('q');
+        game->update({ms += 17, 800, 600});
+    }
+    return game->lastReplay;
+}
+
+// The file with its end's score replaced and its checksum made right again.
+std::string withEditedScore(const std::vector<std::uint8_t>& bytes, std::uint64_t score) {
+    replay::ReadResult read = replay::decode(bytes.data(), bytes.size());
+    EXPECT_TRUE(read.ok()) << read.message;
+    const replay::Replay& r = read.replay;
+    replay::ReplayWriter writer(r.rulesVersion, r.gameVersion, r.seed, r.token);
+    std::size_t next = 0;
+    for (const replay::Frame& frame : r.frames) {
+        writer.frame(frame.stepMs, frame.inputs);
+        for (; next < r.checkpoints.size() && r.checkpoints[next].frame == writer.frames(); ++next)
+            writer.checkpoint(r.checkpoints[next].score, r.checkpoints[next].stateHash);
+    }
+    const std::vector<std::uint8_t>& edited = writer.finish(score, r.finalStage);
+    return std::string(edited.begin(), edited.end());
+}
+
+TEST(Isolation, TheServersVerifierIsTheGamesOwn) {
+    const std::string token = "0123456789abcdef0123456789abcdef";
+    const std::vector<std::uint8_t> bytes = realGame(777, token);
+    const std::string replay(bytes.begin(), bytes.end());
     std::unique_ptr<Verifier> verifier = makeGameVerifier();
-    zvtest::StandInGame game;
-    std::string replay = zvtest::standInReplay(game);
-    EXPECT_EQ(std::get<Refusal>(verifier->readHeader(replay)).kind, RefusalKind::Unavailable);
-    EXPECT_EQ(std::get<Refusal>(verifier->verify(replay)).kind, RefusalKind::Unavailable);
-    EXPECT_EQ(std::get<Refusal>(verifier->verify("")).kind, RefusalKind::Unavailable);
+    EXPECT_EQ(verifier->rulesVersion(), kRulesVersion);
+
+    auto header = std::get<ReplayHeader>(verifier->readHeader(replay));
+    EXPECT_EQ(header.token, token);
+    EXPECT_EQ(header.seed, 777u);
+    EXPECT_EQ(header.rulesVersion, kRulesVersion);
+
+    const replay::Replay file = replay::decode(bytes.data(), bytes.size()).replay;
+    auto verified = std::get<Verified>(verifier->verify(replay));
+    EXPECT_EQ(verified.token, token);
+    EXPECT_EQ(verified.seed, 777u);
+    EXPECT_EQ(static_cast<std::uint64_t>(verified.score), file.finalScore);
+    EXPECT_EQ(static_cast<std::uint64_t>(verified.frames), file.frames.size());
+    EXPECT_GT(verified.playMs, 6000);
+
+    // A higher score written into an intact file: the game played again disagrees at the end.
+    auto edited = std::get<Refusal>(verifier->verify(withEditedScore(bytes, file.finalScore + 5000)));
+    EXPECT_EQ(edited.kind, RefusalKind::Diverged);
+    EXPECT_EQ(edited.frame, static_cast<std::int64_t>(file.frames.size()));
+
+    // Damaged bytes and things that are not replays at all: the reader's sentence.
+    std::string damaged = replay;
+    damaged[damaged.size() / 2] ^= 0x20;
+    for (const std::string& bad : {damaged, std::string("ZVTEST tok 1 7 1000 2 3600 60000"), std::string()}) {
+        auto refused = std::get<Refusal>(verifier->readHeader(bad));
+        EXPECT_EQ(refused.kind, RefusalKind::Unplayable);
+        EXPECT_FALSE(refused.sentence.empty());
+        EXPECT_EQ(std::get<Refusal>(verifier->verify(bad)).kind, RefusalKind::Unplayable);
+    }
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 SIGKILL in a burst of writes losing nothing acknowledged, and two servers sharing one
 PostgreSQL database.
 
-    test_processes.py SERVER STAND_IN_SERVER POSTGRES_URL_FILE
+    test_processes.py SERVER STAND_IN_SERVER POSTGRES_URL_FILE REPLAYBOT
 """
 
 import os
+import re
+import struct
 import sqlite3
 import subprocess
 import sys
@@ -13,6 +15,7 @@ import tempfile
 import threading
 import time
 import urllib.parse
+import zlib
 
 sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -31,16 +34,51 @@ def command_line(server, folder):
         assert done.returncode == 2 and done.stderr.startswith("zolga-virade-server: "), (bad, done)
     done = run("--database", "postgresql://nobody@/none?host=/nonexistent", "--listen", "127.0.0.1:0")
     assert done.returncode == 1 and "cannot connect to PostgreSQL" in done.stderr, done
-    # The server as shipped stores nothing it cannot verify.
+    print("command line: ok")
+
+
+def varint(n):
+    out = bytearray()
+    while True:
+        out.append((n & 0x7F) | (0x80 if n > 0x7F else 0))
+        n >>= 7
+        if not n:
+            return bytes(out)
+
+
+def the_shipped_server_ranks_what_the_game_verifies(server, bot, folder):
+    """A game the bot really played with the server's token and seed is ranked at the score
+    the game computes; the same file with a higher score written in (checksum made right)
+    is refused, as is a second submission of the same token."""
     live = Server(server, os.path.join(folder, "shipped.sqlite"))
     try:
-        token, replay = play(live.url)
+        status, game = request(live.url, "POST", "/api/games")
+        assert status == 201, (status, game)
+        path = os.path.join(folder, "bot.zvr")
+        made = subprocess.run([bot, "record", path, game["seed"], "1", game["token"]],
+                              capture_output=True, text=True, timeout=120, check=True)
+        score, stage, frames = (int(n) for n in re.match(r"score (\d+) stage (\d+) frames (\d+)", made.stdout).groups())
+        with open(path, "rb") as f:
+            replay = f.read()
+
+        end = varint(score) + varint(stage) + varint(frames)
+        assert replay[-4 - len(end):-4] == end, "the end record closes the file"
+        body = replay[:-4 - len(end)] + varint(score + 5000) + varint(stage) + varint(frames)
+        edited = body + struct.pack("<I", zlib.crc32(body))
+        status, answer = submit(live.url, edited)
+        assert status == 422 and "diverges from it at frame %d" % frames in answer["error"], (status, answer)
+
+        status, ranked = submit(live.url, replay)
+        assert status == 201 and ranked["score"] == score and ranked["rank"] == 1, (status, ranked)
         status, answer = submit(live.url, replay)
-        assert status == 503 and answer["error"].startswith("Scores cannot be verified"), (status, answer)
-        assert request(live.url, "GET", "/api/scores")[1]["scores"] == []
+        assert status == 409, (status, answer)
+        table = request(live.url, "GET", "/api/scores")[1]["scores"]
+        assert [(row["name"], row["score"], row["stage"]) for row in table] == [("ACE", score, stage)], table
+        status, stored = request(live.url, "GET", "/api/replays/%d" % ranked["id"])
+        assert status == 200 and stored == replay, status
     finally:
         assert live.stop() == 0
-    print("command line: ok")
+    print("the shipped server ranks what the game verifies: ok (score %d)" % score)
 
 
 def sigterm_finishes_requests_in_hand(stand_in, folder):
@@ -144,9 +182,10 @@ def two_servers_share_one_postgresql(stand_in, url_file):
 
 
 def main():
-    server, stand_in, url_file = sys.argv[1:4]
+    server, stand_in, url_file, bot = sys.argv[1:5]
     with tempfile.TemporaryDirectory() as folder:
         command_line(server, folder)
+        the_shipped_server_ranks_what_the_game_verifies(server, bot, folder)
         sigterm_finishes_requests_in_hand(stand_in, folder)
         sigkill_loses_nothing_acknowledged(stand_in, folder)
     two_servers_share_one_postgresql(stand_in, url_file)
