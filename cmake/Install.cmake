@@ -31,6 +31,7 @@ install(SCRIPT data/install-prefix.cmake)
 install(PROGRAMS ${CMAKE_BINARY_DIR}/install/zolga-virade DESTINATION games)
 install(TARGETS zolga-virade RUNTIME DESTINATION ${ZV_BINARY_DIR_REL})
 install(FILES ${SOUND_FILES} DESTINATION ${ZV_DATA_DIR_REL}/Sounds)
+install(FILES ${ZV_DEMO_REPLAY} DESTINATION ${ZV_DATA_DIR_REL})
 install(FILES ${ICON_SVG} DESTINATION share/icons/hicolor/scalable/apps)
 foreach(size ${ICON_SIZES})
   install(FILES ${CMAKE_BINARY_DIR}/icons/${size}x${size}/zolga-virade.png

@@ -26,3 +26,8 @@ add_custom_command(
   COMMENT "Generating the game's sounds into Sounds/")
 add_custom_target(sounds ALL DEPENDS ${SOUND_FILES})
 
+
+# The title's demo, a replay recorded by zolga-replaybot (README, "The title's demo"): the
+# game reads it from the folder it runs in, beside Sounds/, so the build puts it there too.
+set(ZV_DEMO_REPLAY ${PROJECT_SOURCE_DIR}/data/demo.zvr)
+configure_file(${ZV_DEMO_REPLAY} ${CMAKE_BINARY_DIR}/demo.zvr COPYONLY)

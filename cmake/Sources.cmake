@@ -30,7 +30,8 @@ file(GLOB ZV_SOUNDGEN_SOURCES ${ZV_GLOB} ${ZV_ROOT}/src/soundgen/*.cpp)
 set(ZV_APP_SOURCES
   ${ZV_ROOT}/src/app/CommandLine.cpp ${ZV_ROOT}/src/app/Game.cpp ${ZV_ROOT}/src/app/Gamepad.cpp
   ${ZV_ROOT}/src/app/ScreenList.cpp ${ZV_ROOT}/src/app/Shell.cpp
-  ${ZV_ROOT}/src/app/Playback.cpp ${ZV_ROOT}/src/app/Verify.cpp ${ZV_ROOT}/src/app/Watch.cpp)
+  ${ZV_ROOT}/src/app/Playback.cpp ${ZV_ROOT}/src/app/Verify.cpp ${ZV_ROOT}/src/app/Watch.cpp
+  ${ZV_ROOT}/src/app/Demo.cpp)
 set(ZV_MAIN_SOURCE ${ZV_ROOT}/src/app/main.cpp)
 # What only the desktop has: its platform backend and the high-score file.
 file(GLOB ZV_DESKTOP_SOURCES ${ZV_GLOB} ${ZV_ROOT}/src/platform/desktop/*.cpp ${ZV_ROOT}/src/store/*.cpp)

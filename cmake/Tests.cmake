@@ -122,5 +122,7 @@ target_link_libraries(zolga-replaybot PRIVATE zolga_core GLUT::GLUT ${OPENGL_glu
 target_compile_definitions(zolga-replaybot PRIVATE ZV_VERSION="${PROJECT_VERSION}")
 if(BUILD_TESTING)
   add_test(NAME soak_short COMMAND zolga-replaybot soak 20 1)
+  # The shipped demo still plays true under the game's rules (README says how to record it again).
+  add_test(NAME demo_replay_verifies COMMAND zolga-virade --verify ${ZV_DEMO_REPLAY})
   set_tests_properties(soak_short PROPERTIES TIMEOUT 300 ENVIRONMENT "XDG_DATA_HOME=${ZV_TEST_DATA_HOME}")
 endif()

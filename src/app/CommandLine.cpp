@@ -1,4 +1,4 @@
-// The command line in the GNU style: --help, --version, --fullscreen, --no-sound, --replay
+// The command line in the GNU style: --help, --version, --fullscreen, --no-sound, --no-demo, --replay
 // and --verify are ours; the X options of the toolkit pass through to glutInit untouched.
 #include "app/CommandLine.h"
 
@@ -52,6 +52,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
             line.fullScreen = true;
         } else if (is(arg, nullptr, "--no-sound")) {
             line.sound = false;
+        } else if (is(arg, nullptr, "--no-demo")) {
+            line.demo = false;
         } else if ((is(arg, nullptr, "--verify") || is(arg, nullptr, "--replay")) && i + 1 < argc) {
             line.action = arg[2] == 'v' ? CommandLine::Action::Verify : CommandLine::Action::Replay;
             line.replayPath = argv[++i];
@@ -83,6 +85,7 @@ const char* usageText() {
            "Options:\n"
            "  -f, --fullscreen     start full screen (F11 switches back and forth)\n"
            "      --no-sound       play silently, without opening the audio device\n"
+           "      --no-demo        stay on the title: no demo after 20 seconds idle there\n"
            "      --replay FILE    watch a recorded game (a bare FILE.zvr does the same):\n"
            "                       p pauses, holding Right plays four times as fast, q leaves\n"
            "      --verify FILE    play a recorded game again with no window and print\n"

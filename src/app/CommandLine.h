@@ -10,6 +10,7 @@ struct CommandLine {
     Action action = Action::Play;
     bool fullScreen = false;  // --fullscreen, -f
     bool sound = true;        // false with --no-sound: the audio device is never opened
+    bool demo = true;         // false with --no-demo: the title never plays its demo
     std::string replayPath;   // --verify FILE, --replay FILE, or a bare FILE.zvr (watched)
     std::string error;        // the two lines for stderr when action is Error
     // argv[0] and the toolkit's own X options (-display NAME, -geometry WxH+X+Y, -iconic,

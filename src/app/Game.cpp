@@ -1,9 +1,11 @@
 // The running game: input applied at a frame's start, the screens' flow, and the update.
 #include "app/Game.h"
 
+#include "app/Demo.h"
 #include "platform/Platform.h"
 #include "rules/RulesVersion.h"
 
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -13,10 +15,13 @@ constexpr std::size_t kPendingRoom = 64;
 
 }  // namespace
 
-Game::Game(SoundSink& sound, std::uint64_t seed) : nextSeed(seed), random(seed), sound(sound) {
+Game::Game(SoundSink& sound, std::uint64_t seed)
+    : nextSeed(seed), shippedDemoPath(kShippedDemoPath), random(seed), sound(sound) {
     pending.reserve(kPendingRoom);
     frameInputs.reserve(kPendingRoom);
 }
+
+Game::~Game() = default;
 
 void Game::recordKey(unsigned char key) { pending.push_back({Input::Kind::Key, key, 0, KeyAction::Press, {}}); }
 
@@ -31,6 +36,8 @@ void Game::recordTouch(TouchZone zone, KeyAction action) {
 }
 
 void Game::recordWindowHidden() { pending.push_back({Input::Kind::Hidden, 0, 0, KeyAction::Press, {}}); }
+
+void Game::recordClick() { pending.push_back({Input::Kind::Click, 0, 0, KeyAction::Press, {}}); }
 
 Frame Game::frameFor(std::int64_t now, const FrameInput& input) {
     Frame frame;
@@ -67,6 +74,8 @@ void Game::update(const FrameInput& input) {
 
     switch (screen) {
         case ScreenState::Title:
+            updateTitle(frame.now);
+            break;
         case ScreenState::GameOver:
             screens.update(frame.now);
             break;
@@ -117,8 +126,46 @@ void Game::finishGame(bool newHighScore) {
     if (!offline) platform::keepReplay(lastReplay, newHighScore);
 }
 
+void Game::updateTitle(std::int64_t now) {
+    if (demo) {
+        if (!demo->advance(now)) endDemo(now);
+        return;
+    }
+    screens.update(now);
+    if (!demoOn || playingBack || offline) return;
+    if (!idleSince) idleSince = now;
+    if (now - *idleSince < kDemoIdleMs) return;
+    DemoChoice choice = chooseDemo(platform::keptReplay(true), shippedDemoPath);
+    if (!choice.complaint.empty() && choice.complaint != lastDemoComplaint)
+        std::fprintf(stderr, "zolga-virade: %s\n", choice.complaint.c_str());
+    lastDemoComplaint = choice.complaint;
+    idleSince = now;  // with no demo to play, the title waits as long again before trying
+    if (!choice.ok) return;
+    // The demo is silent: whatever the title still plays stops with it.
+    for (int i = 0; i < soundCount; ++i) sound.stop(static_cast<SoundId>(i));
+    demo = std::make_unique<Demo>(std::move(choice.replay), now);
+    demo->advance(now);
+}
+
+// A fresh title, its idle count from now.
+void Game::endDemo(std::int64_t now) {
+    demo.reset();
+    screens.showTitle(platform::keptHighScore());
+    idleSince = now;
+}
+
+bool Game::titlePressed() {
+    if (screen != ScreenState::Title) return false;
+    idleSince = applying.now;
+    if (!demo) return false;
+    endDemo(applying.now);
+    return true;
+}
+
 void Game::draw() const {
-    if (screen == ScreenState::Playing)
+    if (demo)
+        demo->draw();
+    else if (screen == ScreenState::Playing)
         session.draw();
     else
         screens.draw();
@@ -146,10 +193,14 @@ void Game::apply(const Input& input, const Frame& frame) {
             note(replay::Input::Kind::Hidden, 0);
             windowHidden();
             break;
+        case Input::Kind::Click:
+            titlePressed();
+            break;
     }
 }
 
 void Game::pressKey(unsigned char key, const Frame& frame) {
+    if (titlePressed()) return;
     note(replay::Input::Kind::Key, key);
     if (key == 'q') {
         quit();
@@ -174,6 +225,10 @@ void Game::pressSpecial(int key, KeyAction action) {
     // key-up and a key-down delivered together, before any frame. So an F11 key-up counts
     // only once a frame has come after it (update): a repeat's pair never reads as a new
     // press, and a held F11 switches once. The game's own keys repeat as they come.
+    if (action == KeyAction::Press && titlePressed()) {
+        if (key == keys::F11) f11Held = true;  // its repeats switch nothing either
+        return;
+    }
     if (key == keys::F11) {
         // Full screen is no part of play: never recorded, never played back.
         if (action == KeyAction::Press) {
@@ -198,6 +253,7 @@ void Game::windowHidden() {
 }
 
 void Game::startGame(const Frame& frame) {
+    idleSince.reset();
     random = Random(nextSeed);
     gameSeed = nextSeed;
     seedTaken = true;
@@ -248,6 +304,8 @@ void Game::quit() {
 }
 
 void Game::openTitle(std::uint32_t highScore) {
+    demo.reset();
+    idleSince.reset();
     screens.showTitle(highScore);
     screen = ScreenState::Title;
     sound.play(SoundId::Opening, Playback::Once);

@@ -27,11 +27,14 @@ struct FrameInput {
     std::int32_t windowHeight = 600;
 };
 
+class Demo;
+
 class Game : private PadKeys {
 public:
     // A game on the title screen's state (no captions yet), playing through `sound`, which
     // must outlive it; its first game draws its random numbers from `seed`.
     Game(SoundSink& sound, std::uint64_t seed);
+    ~Game() override;
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
@@ -43,6 +46,8 @@ public:
     void recordTouch(TouchZone zone, KeyAction action);
     // The window was minimised or fully covered (the tab went to the background).
     void recordWindowHidden();
+    // A mouse button pressed on the game: no part of play, but the title hears it (see demoOn).
+    void recordClick();
 
     // Applies the recorded input, then advances the screen shown by one frame at the time
     // and window size read for it. Draws nothing.
@@ -86,6 +91,14 @@ public:
     // The last finished recording's bytes (a live game's only).
     std::vector<std::uint8_t> lastReplay;
 
+    // --- The title's demo (app/Demo.h): off unless the program turns it on (--no-demo
+    // keeps it off). Any key, click, touch or pad press on the title restarts the idle
+    // count; during the demo it ends the demo, brings back the title and does nothing else.
+    bool demoOn = false;
+    std::string shippedDemoPath;  // the game's own demo replay
+    bool demoShowing() const { return demo != nullptr; }
+    const Demo* currentDemo() const { return demo.get(); }
+
     GameSession session;
     ScreenList screens;
     ScreenState screen = ScreenState::Title;
@@ -98,7 +111,7 @@ public:
 
 private:
     struct Input {
-        enum class Kind { Key, Special, Pad, Touch, Hidden } kind;
+        enum class Kind { Key, Special, Pad, Touch, Hidden, Click } kind;
         unsigned char key;
         int special;
         KeyAction action;
@@ -120,6 +133,11 @@ private:
     // and the end when the game ended.
     void tallyFrame();
     void finishGame(bool newHighScore);
+    // A press on the title: the idle count starts again; true when it ended the demo (the
+    // press then does nothing else).
+    bool titlePressed();
+    void updateTitle(std::int64_t now);
+    void endDemo(std::int64_t now);
 
     // PadKeys: the pad types on the current screen, within the frame being applied.
     ScreenState padScreen() const override { return screen; }
@@ -137,4 +155,7 @@ private:
     std::uint64_t nextCheckpointMs = 0;
     bool quitDuringGame = false;
     bool endedWithHighScore = false;
+    std::unique_ptr<Demo> demo;
+    std::optional<std::int64_t> idleSince;  // on the title: the last press, or its first frame
+    std::string lastDemoComplaint;          // said once until another is
 };

@@ -35,6 +35,15 @@ bool ReplayPlayer::step() {
     return !finished();
 }
 
+void ReplayPlayer::playDue(std::uint64_t& dueMs) {
+    for (int i = 0; i < kMostFramesAtOnce && !finished(); ++i) {
+        const std::uint32_t stepMs = replay.frames[played].stepMs;
+        if (dueMs < stepMs) break;
+        dueMs -= stepMs;
+        step();
+    }
+}
+
 void ReplayPlayer::compare() {
     const bool fileHasCheckpoint =
         nextCheckpoint < replay.checkpoints.size() && replay.checkpoints[nextCheckpoint].frame == played;

@@ -21,6 +21,12 @@ public:
     // Plays the next recorded frame; false once every frame has played or the game diverged.
     bool step();
 
+    // Plays the recorded frames whose steps `dueMs` of watched time covers, taking their
+    // steps from it, at most kMostFramesAtOnce: a slow machine or a stopped process
+    // catches up a stretch at a time rather than freezing the window while it plays.
+    void playDue(std::uint64_t& dueMs);
+    static constexpr int kMostFramesAtOnce = 64;
+
     bool finished() const { return diverged() || played == replay.frames.size(); }
     // True once every frame has played and every checkpoint and the end agreed.
     bool agrees() const { return !diverged() && ended; }

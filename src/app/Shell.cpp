@@ -63,4 +63,8 @@ void onSpecialUp(int key, int, int) { running->recordSpecial(key, KeyAction::Rel
 
 void onPad(const PadState& pad) { running->recordPad(pad); }
 
+void onMouse(int, int state, int, int) {
+    if (state == GLUT_DOWN) running->recordClick();
+}
+
 void onWindowHidden() { running->recordWindowHidden(); }

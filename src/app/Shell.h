@@ -24,6 +24,8 @@ void onKeyboard(unsigned char key, int x, int y);
 void onSpecialDown(int key, int x, int y);
 void onSpecialUp(int key, int x, int y);
 void onPad(const PadState& pad);
+// A mouse button: a press is heard on the title (it holds off the demo, or ends it).
+void onMouse(int button, int state, int x, int y);
 
 // The window was minimised or fully covered: play pauses as if "p" had been pressed and
 // stays paused until the player presses "p"; the other screens carry on.

@@ -10,14 +10,10 @@
 namespace {
 
 constexpr int kFastSpeed = 4;
-// A slow machine or a stopped process catches up by at most this many recorded frames a
-// display, rather than freezing the window while it plays a long stretch.
-constexpr int kMostFramesADisplay = 64;
 
 struct Watcher {
     Game* game = nullptr;
     ReplayPlayer* player = nullptr;
-    const replay::Replay* replay = nullptr;
     bool paused = false;
     bool fast = false;
     bool started = false;
@@ -35,12 +31,7 @@ void onWatchDisplay() {
     if (!watcher.paused) {
         if (!player.finished()) {
             watcher.dueMs += std::uint64_t{elapsed} * (watcher.fast ? kFastSpeed : 1);
-            for (int i = 0; i < kMostFramesADisplay && !player.finished(); ++i) {
-                const std::uint32_t step = watcher.replay->frames[player.played].stepMs;
-                if (watcher.dueMs < step) break;
-                watcher.dueMs -= step;
-                player.step();
-            }
+            player.playDue(watcher.dueMs);
         } else {
             // The last screen goes on moving on the watcher's own clock.
             player.toolkitMs += elapsed;
@@ -70,10 +61,9 @@ void onWatchSpecialUp(int key, int, int) {
 
 }  // namespace
 
-void watchReplay(Game& game, ReplayPlayer& player, const replay::Replay& replay) {
+void watchReplay(Game& game, ReplayPlayer& player) {
     watcher.game = &game;
     watcher.player = &player;
-    watcher.replay = &replay;
     glutDisplayFunc(onWatchDisplay);
     glutKeyboardFunc(onWatchKey);
     glutSpecialFunc(onWatchSpecial);

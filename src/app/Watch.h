@@ -6,6 +6,6 @@
 
 #include "app/Playback.h"
 
-// Hands the toolkit's display and key callbacks to the watcher: `player` plays `replay`
-// through `game` (all three must outlive the program's main loop).
-void watchReplay(Game& game, ReplayPlayer& player, const replay::Replay& replay);
+// Hands the toolkit's display and key callbacks to the watcher: `player` plays its replay
+// through `game` (both must outlive the program's main loop).
+void watchReplay(Game& game, ReplayPlayer& player);

@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     glutKeyboardFunc(onKeyboard);
     glutSpecialFunc(onSpecialDown);
     glutSpecialUpFunc(onSpecialUp);
+    glutMouseFunc(onMouse);
     platform::watchWindowHidden(onWindowHidden);
     platform::watchGamepad(onPad);
     if (options.fullScreen) game.requestFullScreen(true);
@@ -88,8 +89,9 @@ int main(int argc, char** argv) {
     }
     if (options.action == CommandLine::Action::Replay) {
         static ReplayPlayer player(game, watched.replay);
-        watchReplay(game, player, watched.replay);
+        watchReplay(game, player);
     } else {
+        game.demoOn = options.demo;
         game.openTitle(platform::keptHighScore());
     }
 

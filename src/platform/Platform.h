@@ -39,6 +39,11 @@ bool keepHighScore(std::uint32_t score);
 // was just kept as the high score. A replay that cannot be kept is said so and dropped.
 void keepReplay(const std::vector<std::uint8_t>& replay, bool best);
 
+// The replay kept as the best (`best`) or the last game; empty when none is kept. A file
+// that cannot be read whole as one (not a regular file, over the replay's 4 MB) costs one
+// stderr line and reads as none; it is left as it is. The page keeps none yet.
+std::vector<std::uint8_t> keptReplay(bool best);
+
 // Where the desktop keeps its replays (last.zvr, best.zvr); "" without a home folder or
 // in the page, which keeps them in the browser's storage.
 std::string replayFolder();

@@ -97,6 +97,34 @@ void removeLeftovers(const std::string& folder) {
 
 }  // namespace
 
+bool readKeptFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes,
+                  std::string& failure) {
+    bytes.clear();
+    const int fd = openRegular(path, O_RDONLY);
+    if (fd < 0) {
+        const int error = errno;
+        failure = error == ENOENT ? "" : whyNotOpened(error);
+        return false;
+    }
+    // One byte past the cap is enough to refuse a larger file without reading it all.
+    bytes.resize(maxBytes + 1);
+    std::size_t size = 0;
+    ssize_t got = 0;
+    while (size < bytes.size() && (got = ::read(fd, bytes.data() + size, bytes.size() - size)) != 0) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        size += static_cast<std::size_t>(got);
+    }
+    const int readError = got < 0 ? errno : 0;
+    ::close(fd);
+    bytes.resize(size);
+    if (readError != 0) failure = std::strerror(readError);
+    else if (size > maxBytes) failure = "larger than " + std::to_string(maxBytes) + " bytes";
+    else return true;
+    bytes.clear();
+    return false;
+}
+
 HighScoreFile::HighScoreFile(std::string folder)
     : folderPath(std::move(folder)), filePath(folderPath + "/high-score"), lockPath(folderPath + "/high-score.lock") {}
 

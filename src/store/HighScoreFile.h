@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class HighScoreFile {
 public:
@@ -56,6 +57,12 @@ private:
 // hears each step.
 bool writeFileAtomically(const std::string& folder, const std::string& path, const void* data, std::size_t size,
                          std::string& failure, HighScoreFile::StepHook stepHook = nullptr);
+
+// Reads the whole file `path` into `bytes` when it is a regular file of at most `maxBytes`
+// (opened as the high score is: no link followed, nothing waited on). False with `failure`
+// saying why, or empty when nothing is at the name; `bytes` is then empty.
+bool readKeptFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes,
+                  std::string& failure);
 
 // The folder of the game's kept data: $XDG_DATA_HOME/zolga-virade when that is an absolute
 // path, else $HOME/.local/share/zolga-virade; "" when neither can be found.

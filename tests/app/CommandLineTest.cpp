@@ -58,6 +58,15 @@ TEST(CommandLineTest, OurOptionsAndTheToolkitsPassThrough) {
     }
 }
 
+TEST(CommandLineTest, NoDemoTurnsTheTitlesDemoOffAndNothingElse) {
+    EXPECT_TRUE(parse({}).demo);
+    const CommandLine line = parse({"--no-demo", "-f"});
+    EXPECT_EQ(line.action, Action::Play);
+    EXPECT_FALSE(line.demo);
+    EXPECT_TRUE(line.fullScreen);
+    EXPECT_TRUE(line.sound);
+}
+
 TEST(CommandLineTest, AnythingElseIsAnErrorInTwoLines) {
     const std::pair<std::vector<std::string>, std::string> cases[] = {
         {{"--bogus"}, "zolga-virade: unknown option '--bogus'\nTry 'zolga-virade --help'.\n"},
@@ -75,7 +84,7 @@ TEST(CommandLineTest, AnythingElseIsAnErrorInTwoLines) {
 
 TEST(CommandLineTest, UsageNamesEveryOptionAndVersionIsTheBuilds) {
     const std::string usage = usageText();
-    for (const char* option : {"--help", "-h", "--version", "-V", "--fullscreen", "-f", "--no-sound", "-display",
+    for (const char* option : {"--help", "-h", "--version", "-V", "--fullscreen", "-f", "--no-sound", "--no-demo", "-display",
                                "-geometry", "-iconic", "-sync", "F11"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(std::string(versionText()), "zolga-virade " ZV_VERSION_EXPECTED "\n");

@@ -1,6 +1,7 @@
 // What the game does beside its play: the kept high score on its screens, the pause when
 // the window goes away, full screen, and the gamepad's mapping to the keys.
 #include "AppFixture.h"
+#include "DrawnBox.h"
 #include "actors/Alien.h"
 #include "actors/PlayerShip.h"
 #include "session/GameSession.h"
@@ -25,24 +26,6 @@ namespace {
 constexpr unsigned char kEnter = keys::Enter;
 
 std::string textOf(const TextLabel& label) { return label.text(); }
-
-struct Box {
-    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-    bool meets(const Box& o) const { return x0 <= o.x1 && o.x0 <= x1 && y0 <= o.y1 && o.y0 <= y1; }
-};
-
-// Where a caption's strokes land, drawn on its own through the fake.
-Box drawnBox(const TextLabel& label) {
-    fakegl::clearLog();
-    label.draw();
-    Box box;
-    for (const auto& p : fakegl::primitives())
-        for (const auto& v : p.vertices) {
-            box.x0 = std::min(box.x0, v.x), box.x1 = std::max(box.x1, v.x);
-            box.y0 = std::min(box.y0, v.y), box.y1 = std::max(box.y1, v.y);
-        }
-    return box;
-}
 
 // The one added caption, and that it keeps clear of every other caption's strokes.
 void expectAddedCaptionClear(const ScreenList& screenList, std::size_t before, const std::string& text, float y) {

@@ -129,6 +129,19 @@ void keepReplay(const std::vector<std::uint8_t>& replay, bool best) {
     }
 }
 
+std::vector<std::uint8_t> keptReplay(bool best) {
+    // The replay reader's own limit: a larger file is no replay, and is not read whole.
+    constexpr std::size_t kMostReplayBytes = 4u * 1024u * 1024u;
+    std::vector<std::uint8_t> bytes;
+    const std::string folder = replayFolder();
+    if (folder.empty()) return bytes;
+    const std::string path = folder + (best ? "/best.zvr" : "/last.zvr");
+    std::string failure;
+    if (!readKeptFile(path, kMostReplayBytes, bytes, failure) && !failure.empty())
+        std::fprintf(stderr, "zolga-virade: %s: %s\n", path.c_str(), failure.c_str());
+    return bytes;
+}
+
 void watchWindowHidden(void (*hidden)()) {
     windowHidden = hidden;
     glutWindowStatusFunc(onWindowStatus);

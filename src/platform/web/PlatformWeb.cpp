@@ -102,6 +102,8 @@ EMSCRIPTEN_KEEPALIVE bool keepHighScore(std::uint32_t score) {
 // game's replay is dropped here.
 void keepReplay(const std::vector<std::uint8_t>&, bool) {}
 
+std::vector<std::uint8_t> keptReplay(bool) { return {}; }
+
 std::string replayFolder() { return ""; }
 
 void watchWindowHidden(void (*hidden)()) { hiddenListener = hidden; }
