@@ -13,7 +13,10 @@ import struct
 import subprocess
 import sys
 import tempfile
-import zlib
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from test_verify import resealed  # noqa: E402
 
 # The bot's games (each to game over or this many minutes), and the random-input games.
 BOT_SEEDS = range(1, 7)
@@ -24,12 +27,6 @@ RANDOM_MINUTES = "10"
 # Emscripten's GL emulation says so on stderr when the program starts: the drawing is linked
 # as the page links it, and never called here.
 EMSCRIPTEN_NOTES = ("WARNING: using emscripten GL emulation",)
-
-
-def resealed(data, offset, field):
-    """The file with `field` written at `offset` and its checksum made right again."""
-    body = data[:offset] + field + data[offset + len(field):-4]
-    return body + struct.pack("<I", zlib.crc32(body))
 
 
 def first_difference(desktop, page):
