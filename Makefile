@@ -12,7 +12,8 @@
 #                         and from the page in the browser
 #   make web              build the browser page into dist/web/ (static files for any web host)
 #   make web-run          build it and serve dist/web/ on http://127.0.0.1:8000/ (PORT= to change)
-#   make web-bench        the page's figures in headless Chromium (bytes, start-up, frame rate, frame cost)
+#   make web-bench        the page's figures in headless Chromium (bytes, start-up, frame rate, frame cost),
+#                         and its verifier's time under Node against the desktop's
 #   make web-audit        Lighthouse's scores of the page, both presets (Lighthouse from npm, pinned
 #                         in web/audit/, installed into the build folder; needs the npm registry)
 #   make server-run       build the page and the score server and serve both on http://127.0.0.1:8080/ (PORT=)
@@ -46,7 +47,8 @@ TEST_PACKAGES := xvfb xauth xdotool x11-apps x11-utils imagemagick python3 pytho
             desktop-file-utils appstream man-db shared-mime-info \
             gifsicle \
             postgresql wrk
-WEB_PACKAGES := emscripten python3
+# The page's verifier runs on Debian's Node (emscripten's own steps do too).
+WEB_PACKAGES := emscripten nodejs python3
 BROWSER_PACKAGES := chromium chromium-driver python3-selenium
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
@@ -180,6 +182,8 @@ web-run: web
 web-bench: web
 	/usr/bin/python3 bench/web_bench.py dist/web
 	/usr/bin/python3 bench/web_long_tasks.py dist/web $(BUILD_DIR)
+	cmake --build $(BUILD_DIR) --target zolga-replaybot -j $(JOBS)
+	/usr/bin/python3 bench/verify_node.py $(BUILD_DIR)
 
 # Lighthouse and its node modules live in $(BUILD_DIR)/web-audit, installed exactly as
 # web/audit/package-lock.json pins them (again only when the lock changed). Two of them ask

@@ -26,18 +26,22 @@ file(GLOB ZV_DRAW_SOURCES ${ZV_GLOB} ${ZV_ROOT}/src/draw/*.cpp)
 file(GLOB ZV_SOUND_SOURCES ${ZV_GLOB} ${ZV_ROOT}/src/sound/*.cpp)
 # The sound generator: the desktop's build tool writes the files, the page runs it at start-up.
 file(GLOB ZV_SOUNDGEN_SOURCES ${ZV_GLOB} ${ZV_ROOT}/src/soundgen/*.cpp)
-# The program on every target: options, the game object, the shell and its screens, the pad table.
-set(ZV_APP_SOURCES
-  ${ZV_ROOT}/src/app/CommandLine.cpp ${ZV_ROOT}/src/app/Game.cpp ${ZV_ROOT}/src/app/Gamepad.cpp
-  ${ZV_ROOT}/src/app/ScreenList.cpp ${ZV_ROOT}/src/app/Shell.cpp
-  ${ZV_ROOT}/src/app/Playback.cpp ${ZV_ROOT}/src/app/Verify.cpp ${ZV_ROOT}/src/app/Watch.cpp
-  ${ZV_ROOT}/src/app/Demo.cpp)
+# What a recorded game is played back and verified with, window or none: the game object
+# (with the title's demo), its screens and pad table, the replay player and the verifier.
+set(ZV_PLAYBACK_SOURCES
+  ${ZV_ROOT}/src/app/Game.cpp ${ZV_ROOT}/src/app/Gamepad.cpp ${ZV_ROOT}/src/app/ScreenList.cpp
+  ${ZV_ROOT}/src/app/Playback.cpp ${ZV_ROOT}/src/app/Verify.cpp ${ZV_ROOT}/src/app/Demo.cpp)
+# The program on every target: the above, options, the shell, and watching a replay.
+set(ZV_APP_SOURCES ${ZV_PLAYBACK_SOURCES}
+  ${ZV_ROOT}/src/app/CommandLine.cpp ${ZV_ROOT}/src/app/Shell.cpp ${ZV_ROOT}/src/app/Watch.cpp)
 set(ZV_MAIN_SOURCE ${ZV_ROOT}/src/app/main.cpp)
 # What only the desktop has: its platform backend and the high-score file.
 file(GLOB ZV_DESKTOP_SOURCES ${ZV_GLOB} ${ZV_ROOT}/src/platform/desktop/*.cpp ${ZV_ROOT}/src/store/*.cpp)
 # What only the page has: its platform backend and the page's calls into the game.
 file(GLOB ZV_WEB_SOURCES ${ZV_GLOB} ${ZV_ROOT}/src/platform/web/*.cpp)
 list(APPEND ZV_WEB_SOURCES ${ZV_ROOT}/src/app/WebExports.cpp)
+# A program with no window, sound or storage (the page's verifier under Node): its backend.
+file(GLOB ZV_HEADLESS_SOURCES ${ZV_GLOB} ${ZV_ROOT}/src/platform/headless/*.cpp)
 
 if(ZV_PRINT)
   set(printed "")

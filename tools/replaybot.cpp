@@ -8,6 +8,14 @@
 //   zolga-replaybot bench [GAMES]
 //       the verifier's time a minute of play (and for ten minutes) and the bytes a minute,
 //       over the bot's games of seeds 1..GAMES (default 20).
+//   zolga-replaybot random FILE [SEED] [MINUTES]
+//       one game of the soak's random input (below) until game over or MINUTES of play
+//       (default 10); its replay is written to FILE.
+//   zolga-replaybot checkpoints FILE
+//       verifies FILE and lists every checkpoint the game computed and its end, as the
+//       page's build does under Node (zolga-verify.js), so the two can be compared as text.
+//   zolga-replaybot time FILE [ROUNDS]
+//       the verifier's time for FILE, the mean of ROUNDS (default 5).
 //   zolga-replaybot soak STAGES [SEED]
 //       games of random input (arrows, fire, pause, Enter, resizes, a hidden window) until
 //       STAGES stages have been played; each game's replay is verified. Prints the stages
@@ -90,10 +98,7 @@ std::vector<std::uint8_t> botGame(std::uint64_t seed, std::uint64_t minutes, Dri
     return d.game->lastReplay;
 }
 
-int record(const std::string& path, std::uint64_t seed, std::uint64_t minutes, const std::string& token) {
-    Driver d(seed);
-    d.game->nextToken = token;
-    botGame(seed, minutes, d);
+int save(const std::string& path, const Driver& d) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(d.game->lastReplay.data()), static_cast<std::streamsize>(d.game->lastReplay.size()));
     if (!out.flush()) {
@@ -103,6 +108,13 @@ int record(const std::string& path, std::uint64_t seed, std::uint64_t minutes, c
     std::printf("score %u stage %u frames %llu, %zu bytes\n", d.game->session.score, d.game->session.level,
                 static_cast<unsigned long long>(d.game->gameFrames), d.game->lastReplay.size());
     return 0;
+}
+
+int record(const std::string& path, std::uint64_t seed, std::uint64_t minutes, const std::string& token) {
+    Driver d(seed);
+    d.game->nextToken = token;
+    botGame(seed, minutes, d);
+    return save(path, d);
 }
 
 void randomInput(Driver& d, Random& dice) {
@@ -122,21 +134,33 @@ void randomInput(Driver& d, Random& dice) {
     if (game.session.paused && dice.below(60) == 0) game.recordKey('p');
 }
 
+// One game of random input to its end or `minutes` of play. Random input seldom clears a
+// stage: the bot's aim with random keys mixed in does.
+void randomGame(Driver& d, Random& dice, std::uint64_t minutes) {
+    d.game->recordKey('\r');
+    d.frame();
+    while (d.playing()) {
+        if (d.frames % 2) botInput(*d.game, d.frames);
+        randomInput(d, dice);
+        if (d.game->gamePlayMs > minutes * 60000) d.game->recordKey('q');
+        d.frame();
+    }
+}
+
+int recordRandom(const std::string& path, std::uint64_t seed, std::uint64_t minutes) {
+    Random dice(seed, 7);
+    Driver d(dice.next());
+    randomGame(d, dice, minutes);
+    return save(path, d);
+}
+
 int soak(std::uint64_t stages, std::uint64_t seed) {
     Random dice(seed, 7);
     std::uint64_t played = 0, games = 0, frames = 0;
     const auto start = std::chrono::steady_clock::now();
     while (played < stages) {
         Driver d(dice.next());
-        d.game->recordKey('\r');
-        d.frame();
-        // Random input seldom clears a stage: the bot's aim with random keys mixed in does.
-        while (d.playing()) {
-            if (d.frames % 2) botInput(*d.game, d.frames);
-            randomInput(d, dice);
-            if (d.game->gamePlayMs > 30u * 60000u) d.game->recordKey('q');
-            d.frame();
-        }
+        randomGame(d, dice, 30);
         played += d.game->session.level;
         frames += d.frames;
         games += 1;
@@ -187,7 +211,13 @@ int main(int argc, char** argv) {
     };
     if (mode == "record") return record(argv[2], number(3, 1), number(4, 60), argc > 5 ? argv[5] : "");
     if (mode == "bench") return bench(number(2, 20));
+    if (mode == "random") return recordRandom(argv[2], number(3, 1), number(4, 10));
+    if (mode == "checkpoints" && argc == 3) return runVerify(argv[2], true);
+    if (mode == "time") return runVerifyTiming(argv[2], static_cast<int>(number(3, 5)));
     if (mode == "soak") return soak(number(2, 1000), number(3, 1));
-    std::fputs("usage: zolga-replaybot record FILE [SEED] [MINUTES] [TOKEN]\n       zolga-replaybot bench [GAMES]\n       zolga-replaybot soak STAGES [SEED]\n", stderr);
+    std::fputs("usage: zolga-replaybot record FILE [SEED] [MINUTES] [TOKEN]\n       zolga-replaybot random FILE [SEED] [MINUTES]\n"
+               "       zolga-replaybot checkpoints FILE\n       zolga-replaybot time FILE [ROUNDS]\n"
+               "       zolga-replaybot bench [GAMES]\n       zolga-replaybot soak STAGES [SEED]\n",
+               stderr);
     return 2;
 }

@@ -47,6 +47,7 @@ void ReplayPlayer::playDue(std::uint64_t& dueMs) {
 void ReplayPlayer::compare() {
     const bool fileHasCheckpoint =
         nextCheckpoint < replay.checkpoints.size() && replay.checkpoints[nextCheckpoint].frame == played;
+    if (game.frameCheckpoint) computed.push_back(*game.frameCheckpoint);
     if (game.frameCheckpoint || fileHasCheckpoint) {
         if (!game.frameCheckpoint || !fileHasCheckpoint || !(replay.checkpoints[nextCheckpoint] == *game.frameCheckpoint)) {
             divergedAt = played;
@@ -57,6 +58,9 @@ void ReplayPlayer::compare() {
     const bool lastFrame = played == replay.frames.size();
     if (game.gameEndedThisFrame) {
         ended = true;
+        endFrame = played;
+        endScore = game.session.score;
+        endStage = game.session.level;
         if (!lastFrame || game.session.score != replay.finalScore || game.session.level != replay.finalStage)
             divergedAt = played;
     } else if (lastFrame || (played == 1 && !game.inGame)) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class ReplayPlayer {
 public:
@@ -36,6 +37,12 @@ public:
     // end differed from the file's; 0 while none has.
     std::uint64_t divergedAt = 0;
     std::uint64_t played = 0;  // frames played so far
+    // What the game itself computed, whether or not the file agrees: its checkpoints in
+    // frame order, and its end once it ended (endFrame 0 until then). Two builds that play
+    // a replay alike compute the same.
+    std::vector<replay::Checkpoint> computed;
+    std::uint64_t endFrame = 0, endScore = 0;
+    std::uint32_t endStage = 0;
     // The time and window the game reads in the next frame.
     std::uint32_t toolkitMs = 0;
     std::int32_t width = 800, height = 600;

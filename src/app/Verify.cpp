@@ -4,9 +4,14 @@
 #include "replay/ReplayReader.h"
 #include "sound/SoundSink.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -33,6 +38,10 @@ VerifyResult verify(const replay::ReadResult& read) {
     }
     result.status = player.agrees() ? VerifyResult::Status::Agrees : VerifyResult::Status::Diverged;
     result.divergedAt = player.divergedAt;
+    result.computed = std::move(player.computed);
+    result.endFrame = player.endFrame;
+    result.endScore = player.endScore;
+    result.endStage = player.endStage;
     return result;
 }
 
@@ -50,15 +59,51 @@ std::string summaryLine(const VerifyResult& r) {
     return line;
 }
 
-int runVerify(const std::string& path) {
+std::string checkpointListing(const VerifyResult& r) {
+    std::string listing;
+    char line[128];
+    for (const replay::Checkpoint& c : r.computed) {
+        std::snprintf(line, sizeof line, "checkpoint %" PRIu64 " score %" PRIu64 " hash %016" PRIx64 "\n", c.frame,
+                      c.score, c.stateHash);
+        listing += line;
+    }
+    if (r.endFrame != 0) {
+        std::snprintf(line, sizeof line, "end %" PRIu64 " score %" PRIu64 " stage %" PRIu32 "\n", r.endFrame, r.endScore,
+                      r.endStage);
+        listing += line;
+    }
+    return listing;
+}
+
+int runVerify(const std::string& path, bool listCheckpoints) {
     const VerifyResult result = verifyFile(path);
     if (result.status == VerifyResult::Status::Refused) {
         std::fprintf(stderr, "zolga-virade: %s: %s\n", path.c_str(), result.refusal.c_str());
         return 2;
     }
     std::printf("%s\n", summaryLine(result).c_str());
+    if (listCheckpoints) std::fputs(checkpointListing(result).c_str(), stdout);
     if (result.status == VerifyResult::Status::Diverged)
         std::fprintf(stderr, "zolga-virade: %s: the game diverges from the replay at frame %" PRIu64 "\n", path.c_str(),
                      result.divergedAt);
     return static_cast<int>(result.status);
+}
+
+int runVerifyTiming(const std::string& path, int rounds) {
+    if (rounds < 1) {
+        std::fprintf(stderr, "zolga-virade: the rounds must be a whole number from 1\n");
+        return 2;
+    }
+    // A file that does not verify is said so, and why, as --verify says it.
+    if (verifyFile(path).status != VerifyResult::Status::Agrees) return runVerify(path);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    VerifyResult result;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i) result = verifyBytes(bytes.data(), bytes.size());
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / rounds;
+    if (result.status != VerifyResult::Status::Agrees) return runVerify(path);  // the file changed meanwhile
+    std::printf("%s: verify %.2f ms a round (%d rounds), %.2f ms a minute of play\n", summaryLine(result).c_str(), ms,
+                rounds, ms * 60000.0 / static_cast<double>(std::max<std::uint64_t>(result.playMs, 1)));
+    return 0;
 }

@@ -7,6 +7,7 @@
 #include "replay/ReplayWriter.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -52,6 +53,21 @@ TEST_F(ReplayGameTest, aRecordedGamePlaysAgainToTheSameCheckpointsAndEnd) {
     EXPECT_EQ(result.score, session.score);
     EXPECT_EQ(result.frames, recorded.frames.size());
     EXPECT_EQ(result.seed, seed);
+    // What the game computed is what it recorded, and the listing gives it line by line.
+    EXPECT_EQ(result.computed, recorded.checkpoints);
+    EXPECT_EQ(result.endFrame, recorded.frames.size());
+    EXPECT_EQ(result.endScore, session.score);
+    EXPECT_EQ(result.endStage, session.level);
+    const std::string listing = checkpointListing(result);
+    const replay::Checkpoint& first = recorded.checkpoints.front();
+    char firstLine[96];
+    std::snprintf(firstLine, sizeof firstLine, "checkpoint %llu score %llu hash %016llx\n",
+                  static_cast<unsigned long long>(first.frame), static_cast<unsigned long long>(first.score),
+                  static_cast<unsigned long long>(first.stateHash));
+    EXPECT_EQ(listing.substr(0, listing.find('\n') + 1), firstLine);
+    EXPECT_EQ(listing.substr(listing.rfind("end ")), "end " + std::to_string(recorded.frames.size()) + " score " +
+                                                          std::to_string(session.score) + " stage " +
+                                                          std::to_string(session.level) + "\n");
 }
 
 TEST_F(ReplayGameTest, theNextGameAfterGameOverIsRecordedFromAFreshStartToo) {
@@ -93,6 +109,12 @@ TEST_F(ReplayGameTest, oneChangedInputDivergesAtTheFirstCheckpointAfterIt) {
     const VerifyResult result = verifyBytes(bytes.data(), bytes.size());
     EXPECT_EQ(result.status, VerifyResult::Status::Diverged);
     EXPECT_EQ(result.divergedAt, expected);
+    // The game's own checkpoints run up to the one that differs, and it reached no end.
+    ASSERT_FALSE(result.computed.empty());
+    EXPECT_EQ(result.computed.back().frame, expected);
+    EXPECT_FALSE(result.computed.back() == changed.checkpoints[result.computed.size() - 1]);
+    EXPECT_EQ(result.endFrame, 0u);
+    EXPECT_EQ(checkpointListing(result).find("end "), std::string::npos);
 }
 
 TEST_F(ReplayGameTest, theVerifierSaysWhyAFileIsNoReplay) {
