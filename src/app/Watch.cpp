@@ -5,8 +5,6 @@
 #include <GL/gl.h>
 #include <GL/glut.h>
 
-#include <cstdlib>
-
 namespace {
 
 constexpr int kFastSpeed = 4;
@@ -23,6 +21,7 @@ struct Watcher {
     bool started = false;
     std::uint32_t lastMs = 0;
     std::uint64_t dueMs = 0;  // watched time not yet played
+    void (*leave)() = nullptr;
 };
 Watcher watcher;
 
@@ -56,7 +55,7 @@ void onWatchKey(unsigned char key, int, int) {
     if (key == 'p' || key == 'P') watcher.paused = !watcher.paused;
     if (key == 'q' || key == 'Q' || key == 27) {
         watcher.game->stop();
-        std::exit(0);
+        watcher.leave();
     }
 }
 
@@ -70,10 +69,12 @@ void onWatchSpecialUp(int key, int, int) {
 
 }  // namespace
 
-void watchReplay(Game& game, ReplayPlayer& player, const replay::Replay& replay) {
+void watchReplay(Game& game, ReplayPlayer& player, const replay::Replay& replay, void (*leave)()) {
+    watcher = Watcher{};  // a watch before this one may have left it paused or fast
     watcher.game = &game;
     watcher.player = &player;
     watcher.replay = &replay;
+    watcher.leave = leave;
     glutDisplayFunc(onWatchDisplay);
     glutKeyboardFunc(onWatchKey);
     glutSpecialFunc(onWatchSpecial);

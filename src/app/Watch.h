@@ -7,5 +7,7 @@
 #include "app/Playback.h"
 
 // Hands the toolkit's display and key callbacks to the watcher: `player` plays `replay`
-// through `game` (all three must outlive the program's main loop).
-void watchReplay(Game& game, ReplayPlayer& player, const replay::Replay& replay);
+// through `game` (all three must outlive the watching). A q stops the game's sounds and
+// calls `leave`, which takes the callbacks back (the desktop exits, the page goes back to
+// its title) and may free all three.
+void watchReplay(Game& game, ReplayPlayer& player, const replay::Replay& replay, void (*leave)());
