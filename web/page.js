@@ -59,7 +59,7 @@ var Page = (function () {
 
   function fail(text) {
     if (state === "failed") return;
-    if (state === "playing" || state === "ended" || state === "watching") Module._zv_stop();  // no music over the sentence
+    if (/playing|ended|watching/.test(state)) Module._zv_stop();  // no music over the sentence
     state = "failed";
     show(text, false, null);
     message.classList.add("error");
@@ -154,9 +154,8 @@ var Page = (function () {
   function replayKept(bytes) {
     if (download.href) URL.revokeObjectURL(download.href);
     download.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
-    var at = new Date(), two = function (n) { return (n < 10 ? "0" : "") + n; };
-    download.download = "zolga-virade-" + at.getFullYear() + two(at.getMonth() + 1) + two(at.getDate()) + "-" +
-                        two(at.getHours()) + two(at.getMinutes()) + ".zvr";
+    var local = new Date(Date.now() - new Date().getTimezoneOffset() * 6e4).toISOString();  // 2026-01-02T12:34...
+    download.download = "zolga-virade-" + local.replace(/[-:]/g, "").slice(0, 13).replace("T", "-") + ".zvr";
     showSaved(true);
   }
 
@@ -185,10 +184,6 @@ var Page = (function () {
     }, function () {
       refusal.textContent = "The browser could not read that file.";
     });
-  }
-
-  function watchEnded() {
-    state = "playing";
   }
 
   function gameEnded() {
@@ -272,7 +267,8 @@ var Page = (function () {
     else if (state === "ended" && event.key === "Enter") playAgain();
   }
 
-  function onClick() {
+  function onClick(event) {
+    if (event.target === watch || event.target === pick) return;
     if (state === "ready") start();
     else if (state === "ended") playAgain();
   }
@@ -358,11 +354,7 @@ var Page = (function () {
   document.addEventListener("fullscreenchange", fit);
   document.addEventListener("visibilitychange", onVisibility);
   panel.addEventListener("click", onClick);
-  watch.addEventListener("click", function (event) {
-    event.stopPropagation();
-    pick.click();
-  });
-  pick.addEventListener("click", function (event) { event.stopPropagation(); });
+  watch.addEventListener("click", function () { pick.click(); });
   pick.addEventListener("change", function () {
     if (pick.files.length) watchFile(pick.files[0]);
     pick.value = "";  // the same file again is a change too
@@ -413,7 +405,7 @@ var Page = (function () {
     },
     onGameEnded: gameEnded,
     onReplayKept: replayKept,
-    onWatchEnded: watchEnded,
+    onWatchEnded: function () { state = "playing"; },
     onAbort: function () { fail(LOAD_FAILED); },
   };
 
