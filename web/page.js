@@ -1,8 +1,9 @@
 // The page around the game: it has the sounds made by a worker while the program loads,
 // starts the program on the player's first key, click or tap (the gesture that lets the
 // browser start sound), fits the game to the window, turns touches into the game's keys,
-// shows the ending line with "Play again" and any error as a sentence, and keeps the page
-// for offline play through its service worker (sw.js). The game itself runs unchanged in
+// shows the ending line with "Play again" and any error as a sentence, offers the last
+// game's replay and plays one picked or dropped, and keeps the page for offline play
+// through its service worker (sw.js). The game itself runs unchanged in
 // zolga-virade.js / .wasm and calls back through Module.
 "use strict";
 
@@ -15,8 +16,14 @@ var Page = (function () {
   var play = document.getElementById("play");
   var again = document.getElementById("again");
   var guide = document.getElementById("guide");
+  var watch = document.getElementById("watch");
+  var pick = document.getElementById("pick");
+  var refusal = document.getElementById("refusal");
+  var saved = document.getElementById("saved");
+  var download = document.getElementById("download");
 
-  // loading -> ready -> playing -> ended -> playing ...; or failed, for good.
+  // loading -> ready -> playing -> ended -> playing ...; or failed, for good. From ready or
+  // ended, watching a replay, then playing (its q leaves to the title).
   var state = "loading";
 
   // A phone or tablet (its main pointer is a finger): the page speaks of taps first.
@@ -36,6 +43,8 @@ var Page = (function () {
     guide.classList.toggle("off", !withGuide);
     play.classList.toggle("off", button !== play);
     again.classList.toggle("off", button !== again);
+    watch.classList.toggle("off", !button);
+    refusal.textContent = "";
     panel.classList.remove("off");
     canvas.classList.add("off");
     turn.classList.add("off");
@@ -50,7 +59,7 @@ var Page = (function () {
 
   function fail(text) {
     if (state === "failed") return;
-    if (state === "playing" || state === "ended") Module._zv_stop();  // no music over the sentence
+    if (/playing|ended|watching/.test(state)) Module._zv_stop();  // no music over the sentence
     state = "failed";
     show(text, false, null);
     message.classList.add("error");
@@ -60,9 +69,11 @@ var Page = (function () {
   // 800 x 600. A phone held upright gets the full width and, below it, a line suggesting
   // to turn it.
   function fit() {
-    var width = Math.floor(Math.min(window.innerWidth, window.innerHeight * 4 / 3));
+    var room = window.innerHeight - saved.offsetHeight;  // the replay's link, when shown, goes below
+    var width = Math.floor(Math.min(window.innerWidth, room * 4 / 3));
     var height = Math.floor(width * 3 / 4);
-    var top = Math.floor((window.innerHeight - height) / 2);
+    var top = Math.floor((room - height) / 2);
+    panel.style.bottom = (window.innerHeight - room) + "px";
     stage.style.width = width + "px";
     stage.style.height = height + "px";
     stage.style.left = Math.floor((window.innerWidth - width) / 2) + "px";
@@ -112,7 +123,8 @@ var Page = (function () {
     };
   }
 
-  function start() {
+  // then: called once the program runs (a replay to watch).
+  function start(then) {
     state = "playing";
     hidePanel();
     if (BrowserAudio) madeAudio = new BrowserAudio();
@@ -120,13 +132,58 @@ var Page = (function () {
       if (state !== "playing") return;
       Module.callMain([]);
       fit();  // the toolkit's start-up has set the canvas's own size: the area rules again
+      if (then) then();
     }, 0);
   }
 
   function playAgain() {
     state = "playing";
+    showSaved(false);
     hidePanel();
     Module._zv_play_again();
+  }
+
+  // --- Replays. The last game's, from its end until the player goes on, as a link below
+  // the game; and one the player picks or drops on the invitation or the ending line,
+  // watched in the game's window, or refused with the reader's reason.
+  function showSaved(on) {
+    saved.classList.toggle("off", !on);
+    fit();
+  }
+
+  function replayKept(bytes) {
+    if (download.href) URL.revokeObjectURL(download.href);
+    download.href = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+    var local = new Date(Date.now() - new Date().getTimezoneOffset() * 6e4).toISOString();  // 2026-01-02T12:34...
+    download.download = "zolga-virade-" + local.replace(/[-:]/g, "").slice(0, 13).replace("T", "-") + ".zvr";
+    showSaved(true);
+  }
+
+  // A file larger than the reader takes is refused by its size: no more of it is read.
+  var REPLAY_LIMIT = 4 * 1024 * 1024;
+
+  function watchFile(file) {
+    file.slice(0, REPLAY_LIMIT + 1).arrayBuffer().then(function (buffer) {
+      if (state !== "ready" && state !== "ended") return;
+      FS.writeFile("/watch.zvr", new Uint8Array(buffer));
+      var reason = Module._zv_watch();
+      if (reason) {
+        FS.unlink("/watch.zvr");
+        refusal.textContent = Module.UTF8ToString(reason);
+        return;
+      }
+      var watchNow = function () {
+        state = "watching";
+        Module._zv_watch();
+        FS.unlink("/watch.zvr");
+      };
+      showSaved(false);
+      if (state === "ready") return start(watchNow);
+      hidePanel();
+      watchNow();
+    }, function () {
+      refusal.textContent = "The browser could not read that file.";
+    });
   }
 
   function gameEnded() {
@@ -201,15 +258,17 @@ var Page = (function () {
   var SCROLL_KEYS = { " ": 1, ArrowLeft: 1, ArrowRight: 1, ArrowUp: 1, ArrowDown: 1 };
 
   function onKey(event) {
-    if (state === "playing") return;
-    if (SCROLL_KEYS[event.key]) event.preventDefault();
+    if (state === "playing" || state === "watching") return;
     event.stopImmediatePropagation();
+    if (event.target === watch || event.target === download || event.key === "Tab") return;  // their own keys
+    if (SCROLL_KEYS[event.key]) event.preventDefault();
     if (event.type !== "keydown" || event.repeat || event.ctrlKey || event.metaKey || event.altKey) return;
     if (state === "ready") start();
     else if (state === "ended" && event.key === "Enter") playAgain();
   }
 
-  function onClick() {
+  function onClick(event) {
+    if (event.target === watch || event.target === pick) return;
     if (state === "ready") start();
     else if (state === "ended") playAgain();
   }
@@ -295,6 +354,19 @@ var Page = (function () {
   document.addEventListener("fullscreenchange", fit);
   document.addEventListener("visibilitychange", onVisibility);
   panel.addEventListener("click", onClick);
+  watch.addEventListener("click", function () { pick.click(); });
+  pick.addEventListener("change", function () {
+    if (pick.files.length) watchFile(pick.files[0]);
+    pick.value = "";  // the same file again is a change too
+  });
+  // A file dropped anywhere never replaces the page; on the invitation or the ending line
+  // it is watched.
+  window.addEventListener("dragover", function (event) { event.preventDefault(); });
+  window.addEventListener("drop", function (event) {
+    event.preventDefault();
+    var files = event.dataTransfer.files;
+    if (files.length && (state === "ready" || state === "ended")) watchFile(files[0]);
+  });
   canvas.addEventListener("touchstart", onTouchStart, { passive: false });
   canvas.addEventListener("touchend", onTouchEnd, { passive: false });
   canvas.addEventListener("touchcancel", onTouchEnd, { passive: false });
@@ -309,8 +381,11 @@ var Page = (function () {
     noInitialRun: true,
     // Frames run only in play: nothing is drawn behind the ending line.
     preMainLoop: function () {
+      if (state === "watching") return true;
       if (state !== "playing") return false;
       pollPad();
+      // The replay's link stays for the game over only: the next game takes it away.
+      if (!saved.classList.contains("off") && Module._zv_screen() !== 3) showSaved(false);
       return true;
     },
     onRuntimeInitialized: function () {
@@ -329,6 +404,8 @@ var Page = (function () {
       if (surfaceWarm) makeSurfaceNow();
     },
     onGameEnded: gameEnded,
+    onReplayKept: replayKept,
+    onWatchEnded: function () { state = "playing"; },
     onAbort: function () { fail(LOAD_FAILED); },
   };
 

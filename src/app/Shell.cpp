@@ -2,6 +2,7 @@
 #include "app/Shell.h"
 
 #include "app/Game.h"
+#include "platform/Platform.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -23,6 +24,18 @@ Game* running = nullptr;
 void attachGame(Game& game) { running = &game; }
 
 Game* runningGame() { return running; }
+
+void listen() {
+    glutDisplayFunc(onDisplay);
+    glutReshapeFunc(onReshape);
+    glutIdleFunc(onIdle);
+    glutKeyboardFunc(onKeyboard);
+    glutSpecialFunc(onSpecialDown);
+    glutSpecialUpFunc(onSpecialUp);
+    glutMouseFunc(onMouse);
+    platform::watchWindowHidden(onWindowHidden);
+    platform::watchGamepad(onPad);
+}
 
 std::uint64_t freshSeed() {
     std::random_device device;

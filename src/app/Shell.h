@@ -14,6 +14,10 @@ void attachGame(Game& game);
 // The game attached, or null before start-up attached one.
 Game* runningGame();
 
+// Hands the toolkit's callbacks, the window's hiding and the pad to the functions below
+// (once at start-up, and again in the page when a watched replay gives them back).
+void listen();
+
 // A seed for a new game from the system's entropy (the browser's, in the page).
 std::uint64_t freshSeed();
 

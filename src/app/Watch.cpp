@@ -5,8 +5,6 @@
 #include <GL/gl.h>
 #include <GL/glut.h>
 
-#include <cstdlib>
-
 namespace {
 
 constexpr int kFastSpeed = 4;
@@ -19,6 +17,7 @@ struct Watcher {
     bool started = false;
     std::uint32_t lastMs = 0;
     std::uint64_t dueMs = 0;  // watched time not yet played
+    void (*leave)() = nullptr;
 };
 Watcher watcher;
 
@@ -47,7 +46,7 @@ void onWatchKey(unsigned char key, int, int) {
     if (key == 'p' || key == 'P') watcher.paused = !watcher.paused;
     if (key == 'q' || key == 'Q' || key == 27) {
         watcher.game->stop();
-        std::exit(0);
+        watcher.leave();
     }
 }
 
@@ -61,13 +60,16 @@ void onWatchSpecialUp(int key, int, int) {
 
 }  // namespace
 
-void watchReplay(Game& game, ReplayPlayer& player) {
+void watchReplay(Game& game, ReplayPlayer& player, void (*leave)()) {
+    watcher = Watcher{};  // a watch before this one may have left it paused or fast
     watcher.game = &game;
     watcher.player = &player;
+    watcher.leave = leave;
     glutDisplayFunc(onWatchDisplay);
     glutKeyboardFunc(onWatchKey);
     glutSpecialFunc(onWatchSpecial);
     glutSpecialUpFunc(onWatchSpecialUp);
+    glutMouseFunc([](int, int, int, int) {});
     // The replay holds the game's own hidden window and pad keys; the watcher's are not play.
     platform::watchWindowHidden([] {});
     platform::watchGamepad([](const PadState&) {});

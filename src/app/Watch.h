@@ -7,5 +7,7 @@
 #include "app/Playback.h"
 
 // Hands the toolkit's display and key callbacks to the watcher: `player` plays its replay
-// through `game` (both must outlive the program's main loop).
-void watchReplay(Game& game, ReplayPlayer& player);
+// through `game` (all must outlive the watching). A q stops the game's sounds and calls
+// `leave`, which takes the callbacks back (the desktop exits, the page goes back to its
+// title) and may free them.
+void watchReplay(Game& game, ReplayPlayer& player, void (*leave)());

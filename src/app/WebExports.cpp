@@ -2,10 +2,42 @@
 // exported zv_* functions; keys from its own controls are recorded like the toolkit's.
 #include "app/Game.h"
 #include "app/Shell.h"
+#include "app/Watch.h"
 #include "platform/Platform.h"
+#include "replay/ReplayReader.h"
 
 #include <GL/glut.h>
 #include <emscripten.h>
+
+#include <memory>
+
+namespace {
+
+// A replay being watched plays through a game of its own: the player's game waits, as it
+// was, behind it.
+struct Watching {
+    Game* live;
+    replay::ReadResult read;
+    std::unique_ptr<Game> game;
+    std::unique_ptr<ReplayPlayer> player;
+};
+std::unique_ptr<Watching> watching;
+
+EM_JS(void, tellPageWatchEnded, (), {
+    Module["onWatchEnded"]();
+});
+
+// The watcher's q: back to the player's game, on its title.
+void leaveWatching() {
+    Game& live = *watching->live;
+    watching.reset();  // the watcher touches nothing after calling this
+    attachGame(live);
+    listen();
+    live.openTitle(platform::keptHighScore());
+    tellPageWatchEnded();
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -30,6 +62,32 @@ EMSCRIPTEN_KEEPALIVE void zv_touch(int zone, int lifted) {
     if (zone < 0 || zone > 3) return;
     runningGame()->recordTouch(static_cast<TouchZone>(zone), lifted ? KeyAction::Release : KeyAction::Press);
 }
+
+// Watches the replay the page wrote to /watch.zvr as --replay does, the page's frames
+// going on. A file that is no replay this game can play gives the reader's sentence and
+// changes nothing; otherwise null. Before the program has started it only reads the file
+// (the page then starts the program and calls again).
+EMSCRIPTEN_KEEPALIVE const char* zv_watch() {
+    auto next = std::make_unique<Watching>();
+    next->read = replay::readFile("/watch.zvr");
+    static std::string refusal;
+    refusal = next->read.message;
+    Game* live = watching ? watching->live : runningGame();
+    if (!next->read.ok()) return refusal.c_str();
+    if (!live) return nullptr;
+    live->stop();
+    next->live = live;
+    next->game = std::make_unique<Game>(live->sound, next->read.replay.seed);
+    next->player = std::make_unique<ReplayPlayer>(*next->game, next->read.replay);
+    watching = std::move(next);
+    attachGame(*watching->game);
+    watchReplay(*watching->game, *watching->player, leaveWatching);
+    glutIdleFunc(onIdle);
+    return nullptr;
+}
+
+// The score of the game on the screen (the one watched, during a watch).
+EMSCRIPTEN_KEEPALIVE std::uint32_t zv_score() { return runningGame() ? runningGame()->session.score : 0; }
 
 // Which screen the player sees: 0 title, 1 playing, 2 stage report, 3 game over.
 EMSCRIPTEN_KEEPALIVE int zv_screen() {

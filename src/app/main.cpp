@@ -72,15 +72,7 @@ int main(int argc, char** argv) {
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow("Zolga Virade");
 
-    glutDisplayFunc(onDisplay);
-    glutReshapeFunc(onReshape);
-    glutIdleFunc(onIdle);
-    glutKeyboardFunc(onKeyboard);
-    glutSpecialFunc(onSpecialDown);
-    glutSpecialUpFunc(onSpecialUp);
-    glutMouseFunc(onMouse);
-    platform::watchWindowHidden(onWindowHidden);
-    platform::watchGamepad(onPad);
+    listen();
     if (options.fullScreen) game.requestFullScreen(true);
 
     if (options.sound) {
@@ -89,7 +81,7 @@ int main(int argc, char** argv) {
     }
     if (options.action == CommandLine::Action::Replay) {
         static ReplayPlayer player(game, watched.replay);
-        watchReplay(game, player);
+        watchReplay(game, player, [] { std::exit(0); });
     } else {
         game.demoOn = options.demo;
         game.openTitle(platform::keptHighScore());

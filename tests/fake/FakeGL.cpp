@@ -292,6 +292,14 @@ int glutGet(GLenum what) {
 
 void glutSwapBuffers(void) { fakegl::log("glutSwapBuffers"); }
 void glutPostRedisplay(void) { fakegl::log("glutPostRedisplay"); }
+// The shell's callbacks are called by the tests themselves: only their handing over is logged.
+void glutDisplayFunc(void (*)(void)) { fakegl::log("glutDisplayFunc"); }
+void glutReshapeFunc(void (*)(int, int)) { fakegl::log("glutReshapeFunc"); }
+void glutIdleFunc(void (*)(void)) { fakegl::log("glutIdleFunc"); }
+void glutKeyboardFunc(void (*)(unsigned char, int, int)) { fakegl::log("glutKeyboardFunc"); }
+void glutSpecialFunc(void (*)(int, int, int)) { fakegl::log("glutSpecialFunc"); }
+void glutSpecialUpFunc(void (*)(int, int, int)) { fakegl::log("glutSpecialUpFunc"); }
+void glutMouseFunc(void (*)(int, int, int, int)) { fakegl::log("glutMouseFunc"); }
 
 void glutWindowStatusFunc(void (*callback)(int)) {
     fakegl::log("glutWindowStatusFunc");

@@ -2,8 +2,8 @@
 // program on the player's first key or tap, so that the browser lets sound start, and
 // only once its worker (web/sounds.js, the desktop's generator built on its own) has put
 // the twelve sounds into the in-memory file system under Sounds/; quitting stops the
-// frames and hands the page its "Play again"; the high score is kept in the browser's
-// local storage. The page calls the exported zv_* functions (those that drive the game
+// frames and hands the page its "Play again"; the high score and the replays of the last
+// and the best game are kept in the browser's local storage. The page calls the exported zv_* functions (those that drive the game
 // itself are the app's, in app/WebExports.cpp).
 #include "platform/Platform.h"
 
@@ -38,6 +38,41 @@ EM_JS(int, writeKeptScore, (double score), {
     } catch (e) {
         return 0;
     }
+});
+
+// The finished game's replay to the page (its "Download replay" link) and into local
+// storage, in base64, as the last game and, with the high score, as the best. Storage that
+// refuses it (full, or switched off) keeps what it held and costs a line on the console.
+EM_JS(void, keepReplayInPage, (const unsigned char* data, int size, int best), {
+    var bytes = HEAPU8.slice(data, data + size);
+    if (Module["onReplayKept"]) Module["onReplayKept"](bytes);
+    var text = "";
+    for (var at = 0; at < size; at += 32768) text += String.fromCharCode.apply(null, bytes.subarray(at, at + 32768));
+    text = btoa(text);
+    (best ? ["last", "best"] : ["last"]).forEach(function (name) {
+        try {
+            window.localStorage.setItem("zolga-virade." + name + "-replay", text);
+        } catch (e) {
+            console.warn("Zolga Virade: the browser did not keep the " + name + " game's replay (" + e.name + ")");
+        }
+    });
+});
+
+// A kept replay's bytes, decoded from local storage into a buffer of the page's: their
+// count, or -1 when none is kept (or storage is switched off, or it is not base64).
+EM_JS(int, decodeKeptReplay, (int best), {
+    try {
+        var text = window.localStorage.getItem("zolga-virade." + (best ? "best" : "last") + "-replay");
+        if (text === null) return -1;
+        Module["keptReplayBytes"] = Uint8Array.from(atob(text), function (c) { return c.charCodeAt(0); });
+        return Module["keptReplayBytes"].length;
+    } catch (e) {
+        return -1;
+    }
+});
+EM_JS(void, copyKeptReplay, (unsigned char* into, int size), {
+    HEAPU8.set(Module["keptReplayBytes"].subarray(0, size), into);
+    delete Module["keptReplayBytes"];
 });
 
 // Full screen is the browser's: the whole page, which then fits the canvas to the screen.
@@ -98,11 +133,21 @@ EMSCRIPTEN_KEEPALIVE bool keepHighScore(std::uint32_t score) {
     return writeKeptScore(score) != 0;
 }
 
-// The page's replays belong in the browser's storage; until the page keeps them, a finished
-// game's replay is dropped here.
-void keepReplay(const std::vector<std::uint8_t>&, bool) {}
+void keepReplay(const std::vector<std::uint8_t>& replay, bool best) {
+    keepReplayInPage(replay.data(), static_cast<int>(replay.size()), best ? 1 : 0);
+}
 
-std::vector<std::uint8_t> keptReplay(bool) { return {}; }
+std::vector<std::uint8_t> keptReplay(bool best) {
+    // The replay reader's own limit, as on the desktop: a larger one is no replay.
+    constexpr int kMostReplayBytes = 4 * 1024 * 1024;
+    const int size = decodeKeptReplay(best ? 1 : 0);
+    std::vector<std::uint8_t> bytes;
+    if (size > 0 && size <= kMostReplayBytes) {
+        bytes.resize(static_cast<std::size_t>(size));
+        copyKeptReplay(bytes.data(), size);
+    }
+    return bytes;
+}
 
 std::string replayFolder() { return ""; }
 

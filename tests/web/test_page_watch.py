@@ -1,0 +1,132 @@
+"""Watching a replay in the page. A file that is no replay this game can play, picked on the
+invitation or on the ending line, shows the reader's reason (the sentence the desktop's
+--verify gives) and changes nothing else. A game the desktop recorded (zolga-replaybot),
+picked, plays in the game's window, with the right arrow held four times as fast, to
+GAME OVER with the score --verify gives; q leaves to the title, and it can be watched again
+from the ending line."""
+
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import webpage  # noqa: E402
+from webpage import Keys, check  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+
+SEED = 6  # the bot loses its three ships in 33 s of play: about 9 s watched fast
+LIMIT = 4 * 1024 * 1024
+
+
+def spoiled(good):
+    damaged = bytearray(good)
+    damaged[len(good) // 2] ^= 0x40
+    return [("not-a-replay.zvr", b"hello, not a replay\n"), ("empty.zvr", b""),
+            ("cut.zvr", good[:len(good) // 2]), ("damaged.zvr", bytes(damaged)),
+            ("huge.zvr", bytes(LIMIT + 10))]
+
+
+def desktop(build, *args):
+    return subprocess.run([os.path.join(build, "zolga-virade")] + list(args), capture_output=True, text=True,
+                          timeout=60)
+
+
+def reason(build, path):
+    """The reader's sentence for the file, as --verify says it."""
+    done = desktop(build, "--verify", path)
+    check(done.returncode == 2, "--verify took %s: %r" % (path, done.stdout))
+    return done.stderr.strip().split(": ", 2)[2]
+
+
+def seen(page):
+    """What the player could tell apart: the page's state and panel, and what it keeps."""
+    return page.js("return [Page.state(), document.getElementById('message').textContent,"
+                   " document.getElementById('panel').className, JSON.stringify(localStorage),"
+                   " window.Module && Module.calledRun ? Module._zv_screen() : -1];")
+
+
+def pick(page, path):
+    page.driver.find_element(By.ID, "pick").send_keys(path)
+
+
+def refused_alike(page, build, files):
+    """Each file picked on the screen shown: its reason in the page, nothing else changed."""
+    for path in files:
+        before = seen(page)
+        pick(page, path)
+        expected = reason(build, path)
+        page.wait_for(lambda: page.js("return document.getElementById('refusal').textContent;") == expected, 5,
+                      "the reason %r for %s (the page says %r)" % (
+                          expected, os.path.basename(path),
+                          page.js("return document.getElementById('refusal').textContent;")))
+        after = seen(page)
+        check(after == before, "picking %s changed the page: %s, was %s" % (os.path.basename(path), after, before))
+        check(page.js("return document.getElementById('refusal').getAttribute('aria-live');") == "polite",
+              "the reason is not read out")
+
+
+def watch_to_game_over(page, path, score):
+    pick(page, path)
+    page.wait_for_state("watching", 10)
+    check(page.js("return document.getElementById('panel').classList.contains('off');"),
+          "the panel still covers the game while watching")
+    page.key_down(Keys.RIGHT)
+    try:
+        page.wait_for(lambda: page.js("return Module._zv_screen();") == 3, 60, "GAME OVER in the watched replay",
+                      interval=0.2)
+    finally:
+        page.key_up(Keys.RIGHT)
+    shown = page.js("return Module._zv_score();")
+    check(shown == score, "the watched replay ends with score %d; --verify gives %d" % (shown, score))
+
+
+def test(folder, build):
+    with tempfile.TemporaryDirectory(prefix="zv-watch-") as scratch:
+        good = os.path.join(scratch, "bot.zvr")
+        subprocess.run([os.path.join(build, "zolga-replaybot"), "record", good, str(SEED), "2"], check=True,
+                       timeout=60)
+        summary = desktop(build, "--verify", good)
+        check(summary.returncode == 0, "--verify on the bot's replay: %r" % summary.stderr)
+        score = int(re.match(r"score (\d+) ", summary.stdout).group(1))
+        with open(good, "rb") as f:
+            files = []
+            for name, data in spoiled(f.read()):
+                files.append(os.path.join(scratch, name))
+                with open(files[-1], "wb") as out:
+                    out.write(data)
+
+        with webpage.Page(folder) as page:
+            page.wait_for_state("ready")
+            page.js("localStorage.setItem('zolga-virade.high-score', '4321');")
+            refused_alike(page, build, files)
+
+            watch_to_game_over(page, good, score)
+            page.key("q")
+            page.wait_for(lambda: page.state() == "playing" and page.js("return Module._zv_screen();") == 0, 5,
+                          "the title after q")
+            check(page.js("return Module._zv_score();") == 0 and
+                  page.js("return localStorage.getItem('zolga-virade.high-score');") == "4321",
+                  "the watched game's score reached the player's game or its high score")
+            check(page.js("return localStorage.getItem('zolga-virade.last-replay');") is None,
+                  "a watched replay was kept as the player's last game")
+
+            page.key("q")
+            page.wait_for_state("ended", 5)
+            refused_alike(page, build, files[3:4])
+            check(page.js("return !document.getElementById('again').classList.contains('off')"
+                          " && !document.getElementById('watch').classList.contains('off');"),
+                  "no Play again or Watch a replay on the ending line after a refused file")
+            pick(page, good)
+            page.wait_for_state("watching", 10)
+            page.key("q")
+            page.wait_for(lambda: page.state() == "playing" and page.js("return Module._zv_screen();") == 0, 5,
+                          "the title after q")
+            page.check_console_clean()
+
+
+if __name__ == "__main__":
+    webpage.run(test)
