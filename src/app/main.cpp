@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
         static ReplayPlayer player(game, watched.replay);
         watchReplay(game, player, watched.replay);
     } else {
+        if (!options.tableUrl.empty()) platform::openWorldTable(options.tableUrl, options.tableName);
         game.openTitle(platform::keptHighScore());
     }
 
