@@ -60,6 +60,7 @@ CommandLine refused(CommandLine line, const std::string& why) {
 
 CommandLine parseCommandLine(int argc, char** argv) {
     CommandLine line;
+    bool serverGiven = false, nameGiven = false;
     if (argc > 0) line.toolkitArgs.push_back(argv[0]);
     for (int i = 1; i < argc; ++i) {
         char* arg = argv[i];
@@ -80,8 +81,10 @@ CommandLine parseCommandLine(int argc, char** argv) {
             line.replayPath = argv[++i];
         } else if (is(arg, nullptr, "--server") && i + 1 < argc) {
             line.tableUrl = argv[++i];
+            serverGiven = true;
         } else if (is(arg, nullptr, "--name") && i + 1 < argc) {
             line.tableName = argv[++i];
+            nameGiven = true;
         } else if (endsWith(arg, ".zvr") && arg[0] != '-') {
             // A replay opened from a file manager (the desktop entry's %f): watched.
             line.action = CommandLine::Action::Replay;
@@ -97,11 +100,11 @@ CommandLine parseCommandLine(int argc, char** argv) {
                                      : "unknown option '" + std::string(arg) + "'");
         }
     }
-    if (line.tableUrl.empty() != line.tableName.empty())
+    if (serverGiven != nameGiven)
         return refused(line, "--server URL and --name NAME go together: the table shows each score under a name");
-    if (!line.tableUrl.empty() && !webAddress(line.tableUrl))
+    if (serverGiven && !webAddress(line.tableUrl))
         return refused(line, "--server '" + line.tableUrl + "' is not an http:// or https:// address");
-    if (!line.tableName.empty() && !tableName(line.tableName))
+    if (nameGiven && !tableName(line.tableName))
         return refused(line, "--name '" + line.tableName + "' is not 1 to 16 letters, digits, spaces, '-', '_' or '.'");
     return line;
 }
