@@ -17,7 +17,7 @@
 #   make web-audit        Lighthouse's scores of the page, both presets (Lighthouse from npm, pinned
 #                         in web/audit/, installed into the build folder; needs the npm registry)
 #   make server-run       build the page and the score server and serve both on http://127.0.0.1:8080/ (PORT=)
-#   make server-bench     the score server's reads per second with wrk, on SQLite and PostgreSQL
+#   make server-bench     the score server's verified submissions a second, and its reads a second with wrk
 #   make fuzz             fuzz the replay reader with libFuzzer for FUZZ_SECONDS (default 180)
 #   make soak             1,000 stages of random input through the game with no window, under
 #                         ASan and UBSan (build-sanitize/), every game's replay verified
@@ -41,7 +41,7 @@ BUILD_PACKAGES := build-essential cmake pkg-config \
             freeglut3-dev libglu1-mesa-dev libx11-dev libopenal-dev libalut-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
             librsvg2-bin zlib1g-dev \
-            libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev
+            libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev libcurl4-openssl-dev
 TEST_PACKAGES := xvfb xauth xdotool x11-apps x11-utils imagemagick python3 python3-pil python3-numpy \
             libfaketime \
             desktop-file-utils appstream man-db shared-mime-info \

@@ -1,5 +1,7 @@
-"""Reads of the world table's top 10 per second, with Debian's wrk at 64 connections, from
-the score server on SQLite and on a scratch PostgreSQL cluster, each holding 1,000 scores.
+"""The score server's figures: verified submissions a second (the bot's games through the
+game's own check, bench/server/SubmitBench.cpp), then reads of the world table's top 10 per
+second, with Debian's wrk at 64 connections, from the server on SQLite and on a scratch
+PostgreSQL cluster, each holding 1,000 scores.
 
     server_bench.py BUILD_DIR
 
@@ -55,6 +57,9 @@ def report(kind, server):
 
 
 def main():
+    submissions = [os.path.join(sys.argv[1], "server", "zolga-server-submit-bench"),
+                   os.path.join(sys.argv[1], "zolga-replaybot"), "60", "16"]
+    print("Verified submissions: " + subprocess.run(submissions, capture_output=True, text=True, check=True).stdout)
     stand_in = os.path.join(sys.argv[1], "server", "zolga-virade-server-standin")
     with tempfile.TemporaryDirectory() as folder:
         server = Server(stand_in, os.path.join(folder, "bench.sqlite"))

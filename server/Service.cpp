@@ -149,7 +149,11 @@ Answer Service::verifyAndStore(const std::string& name, const std::string& repla
     score.replay = replay;
     CommitResult stored = store_.addScore(score);
     switch (stored.outcome) {
-    case CommitOutcome::Stored:
+    case CommitOutcome::Stored: {
+        std::lock_guard<std::mutex> lock(topMutex_);
+        ++topGeneration_;
+        top_.clear();
+    }
         return jsonAnswer(201, {{"id", stored.id}, {"rank", stored.rank}, {"score", game.score}});
     case CommitOutcome::TokenUsed:
         return errorAnswer(409, "This game's token has already been used for a score.");
@@ -184,6 +188,14 @@ Answer Service::table(const std::optional<std::string>& limitText, const std::op
     std::optional<std::int64_t> offset = offsetText ? parseInteger(*offsetText, 0, 1000000000000LL) : 0;
     if (!offset)
         return errorAnswer(400, "offset is a whole number from 0.");
+    std::uint64_t generation = 0;
+    const auto readAt = std::chrono::steady_clock::now();
+    if (*offset == 0) {
+        if (std::optional<std::string> body = cachedTop(*limit))
+            return Answer{200, std::move(*body)};
+        std::lock_guard<std::mutex> lock(topMutex_);
+        generation = topGeneration_;
+    }
     try {
         json rows = json::array();
         for (const ScoreEntry& e : store_.table(static_cast<int>(*limit), *offset))
@@ -193,10 +205,28 @@ Answer Service::table(const std::optional<std::string>& limitText, const std::op
                             {"stage", e.stage},
                             {"date", isoTime(e.dateMs)},
                             {"id", e.id}});
-        return jsonAnswer(200, {{"scores", rows}, {"limit", *limit}, {"offset", *offset}});
+        Answer answer = jsonAnswer(200, {{"scores", rows}, {"limit", *limit}, {"offset", *offset}});
+        if (*offset == 0)
+            keepTop(*limit, generation, readAt, answer.body);
+        return answer;
     } catch (const StoreError&) {
         return errorAnswer(503, kDatabaseDown);
     }
+}
+
+std::optional<std::string> Service::cachedTop(std::int64_t limit) {
+    std::lock_guard<std::mutex> lock(topMutex_);
+    auto found = top_.find(limit);
+    if (found == top_.end() || std::chrono::steady_clock::now() - found->second.madeAt >= kTopCacheMs)
+        return std::nullopt;
+    return found->second.body;
+}
+
+void Service::keepTop(std::int64_t limit, std::uint64_t generation, std::chrono::steady_clock::time_point readAt,
+                      const std::string& body) {
+    std::lock_guard<std::mutex> lock(topMutex_);
+    if (generation == topGeneration_)
+        top_[limit] = CachedTop{body, readAt};
 }
 
 Answer Service::replay(const std::string& idText) {

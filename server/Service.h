@@ -5,8 +5,10 @@
 #include "Store.h"
 #include "Verifier.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -57,8 +59,25 @@ private:
     bool takeVerificationSlot();
     void giveVerificationSlot();
 
+    // The top of the table as answered, by limit, for at most kTopCacheMs: the page and every
+    // client read it far more often than scores arrive. A score stored through this process
+    // empties it at once; one stored through another server sharing the database shows up
+    // within kTopCacheMs.
+    struct CachedTop {
+        std::string body;
+        std::chrono::steady_clock::time_point madeAt;
+    };
+    static constexpr std::chrono::milliseconds kTopCacheMs{1000};
+    std::optional<std::string> cachedTop(std::int64_t limit);
+    void keepTop(std::int64_t limit, std::uint64_t generation, std::chrono::steady_clock::time_point readAt,
+                 const std::string& body);
+
     Store& store_;
     Verifier& verifier_;
+    std::mutex topMutex_;
+    std::map<std::int64_t, CachedTop> top_;
+    std::uint64_t topGeneration_ = 0;  // raised by each score stored here, so that a read begun
+                                       // before it never keeps the table it read
     const WallClock& clock_;
     int freeSlots_;
     int verifyQueueMs_;

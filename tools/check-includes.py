@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Checks the include rules of ARCHITECTURE.md: each folder of src/ includes only the
-folders it may, and only the folders that draw, play sound or talk to the window or page
-include GL, AL or emscripten. Usage: check-includes.py SRC_DIR. Prints every breach as
-FILE:LINE: what, and exits 1 when there is one."""
+folders it may; only the folders that draw, play sound or talk to the window or page
+include GL, AL or emscripten, and only the platform libcurl and JSON. Usage:
+check-includes.py SRC_DIR. Prints every breach as FILE:LINE: what, and exits 1 when there
+is one."""
 import os
 import re
 import sys
@@ -27,6 +28,9 @@ SYSTEM = {
     "GL/": {"draw", "app", "platform"},
     "AL/": {"sound"},
     "emscripten": {"app", "platform"},
+    # The network and its answers: the desktop backend's world-table client alone.
+    "curl/": {"platform"},
+    "nlohmann/": {"platform"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')

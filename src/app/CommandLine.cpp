@@ -1,5 +1,6 @@
-// The command line in the GNU style: --help, --version, --fullscreen, --no-sound, --no-demo, --replay
-// and --verify are ours; the X options of the toolkit pass through to glutInit untouched.
+// The command line in the GNU style: --help, --version, --fullscreen, --no-sound, --no-demo,
+// --replay, --verify, --server and --name are ours; the X options of the toolkit pass through
+// to glutInit untouched.
 #include "app/CommandLine.h"
 
 #include <cstring>
@@ -21,8 +22,8 @@ bool isOneOf(const char* arg, const char* const (&names)[N]) {
     return false;
 }
 
-// Ours that take a file.
-constexpr const char* kReplayOptions[] = {"--verify", "--replay"};
+// Ours that take a value.
+constexpr const char* kOptionsWithValue[] = {"--verify", "--replay", "--server", "--name"};
 
 bool endsWith(const char* arg, const char* tail) {
     const std::size_t a = std::strlen(arg), t = std::strlen(tail);
@@ -33,10 +34,33 @@ bool is(const char* arg, const char* shortName, const char* longName) {
     return (shortName && std::strcmp(arg, shortName) == 0) || std::strcmp(arg, longName) == 0;
 }
 
+// The names the world table takes: 1 to 16 ASCII letters, digits, spaces, '-', '_' or '.'.
+bool tableName(const std::string& name) {
+    if (name.empty() || name.size() > 16) return false;
+    for (char c : name) {
+        const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letterOrDigit && c != ' ' && c != '-' && c != '_' && c != '.') return false;
+    }
+    return true;
+}
+
+bool webAddress(const std::string& url) {
+    for (const char* scheme : {"http://", "https://"})
+        if (url.rfind(scheme, 0) == 0 && url.size() > std::strlen(scheme)) return true;
+    return false;
+}
+
+CommandLine refused(CommandLine line, const std::string& why) {
+    line.action = CommandLine::Action::Error;
+    line.error = "zolga-virade: " + why + "\nTry 'zolga-virade --help'.\n";
+    return line;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, char** argv) {
     CommandLine line;
+    bool serverGiven = false, nameGiven = false;
     if (argc > 0) line.toolkitArgs.push_back(argv[0]);
     for (int i = 1; i < argc; ++i) {
         char* arg = argv[i];
@@ -57,6 +81,12 @@ CommandLine parseCommandLine(int argc, char** argv) {
         } else if ((is(arg, nullptr, "--verify") || is(arg, nullptr, "--replay")) && i + 1 < argc) {
             line.action = arg[2] == 'v' ? CommandLine::Action::Verify : CommandLine::Action::Replay;
             line.replayPath = argv[++i];
+        } else if (is(arg, nullptr, "--server") && i + 1 < argc) {
+            line.tableUrl = argv[++i];
+            serverGiven = true;
+        } else if (is(arg, nullptr, "--name") && i + 1 < argc) {
+            line.tableName = argv[++i];
+            nameGiven = true;
         } else if (endsWith(arg, ".zvr") && arg[0] != '-') {
             // A replay opened from a file manager (the desktop entry's %f): watched.
             line.action = CommandLine::Action::Replay;
@@ -67,14 +97,17 @@ CommandLine parseCommandLine(int argc, char** argv) {
             line.toolkitArgs.push_back(arg);
             line.toolkitArgs.push_back(argv[++i]);
         } else {
-            line.action = CommandLine::Action::Error;
-            line.error = std::string("zolga-virade: ") +
-                         (isOneOf(arg, kToolkitWithValue) || isOneOf(arg, kReplayOptions) ? "option '" + std::string(arg) + "' needs a value"
-                                                          : "unknown option '" + std::string(arg) + "'") +
-                         "\nTry 'zolga-virade --help'.\n";
-            return line;
+            return refused(line, isOneOf(arg, kToolkitWithValue) || isOneOf(arg, kOptionsWithValue)
+                                     ? "option '" + std::string(arg) + "' needs a value"
+                                     : "unknown option '" + std::string(arg) + "'");
         }
     }
+    if (serverGiven != nameGiven)
+        return refused(line, "--server URL and --name NAME go together: the table shows each score under a name");
+    if (serverGiven && !webAddress(line.tableUrl))
+        return refused(line, "--server '" + line.tableUrl + "' is not an http:// or https:// address");
+    if (nameGiven && !tableName(line.tableName))
+        return refused(line, "--name '" + line.tableName + "' is not 1 to 16 letters, digits, spaces, '-', '_' or '.'");
     return line;
 }
 
@@ -91,6 +124,11 @@ const char* usageText() {
            "      --verify FILE    play a recorded game again with no window and print\n"
            "                       'score N stage S frames F time M:SS'; exit 0 when it\n"
            "                       agrees, 1 when it diverges, 2 when FILE is no replay\n"
+           "      --server URL --name NAME\n"
+           "                       send each game's replay to the world table at URL\n"
+           "                       (http:// or https://), ranked under NAME (1 to 16\n"
+           "                       letters, digits, spaces, '-', '_', '.'); the rank is\n"
+           "                       printed at game over. Without them nothing is sent\n"
            "  -h, --help           print this help and exit\n"
            "  -V, --version        print the version and exit\n"
            "\n"

@@ -12,6 +12,10 @@ struct CommandLine {
     bool sound = true;        // false with --no-sound: the audio device is never opened
     bool demo = true;         // false with --no-demo: the title never plays its demo
     std::string replayPath;   // --verify FILE, --replay FILE, or a bare FILE.zvr (watched)
+    // --server URL --name NAME: the world table a game's score goes to, under that name
+    // (both given, or neither: nothing leaves the machine then).
+    std::string tableUrl;
+    std::string tableName;
     std::string error;        // the two lines for stderr when action is Error
     // argv[0] and the toolkit's own X options (-display NAME, -geometry WxH+X+Y, -iconic,
     // -sync, -direct, -indirect, -gldebug), in their order, for glutInit.

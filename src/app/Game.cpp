@@ -268,9 +268,10 @@ void Game::startGame(const Frame& frame) {
         if (session.arrowKeys & GameSession::arrowKeyBit(key))
             note(replay::Input::Kind::SpecialDown, static_cast<std::uint16_t>(key));
     note(replay::Input::Kind::Key, keys::Enter);
-    if (!playingBack)
-        recording = std::make_unique<replay::ReplayWriter>(kRulesVersion, ZV_VERSION, gameSeed, nextToken);
+    gameToken = std::move(nextToken);
     nextToken.clear();
+    if (!playingBack)
+        recording = std::make_unique<replay::ReplayWriter>(kRulesVersion, ZV_VERSION, gameSeed, gameToken);
     screen = ScreenState::Playing;
     session.newGame(frame);
 }

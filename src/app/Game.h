@@ -74,8 +74,9 @@ public:
     // A score server's token for the next game (empty: none); the game that starts takes it
     // into its replay, and it is not used twice.
     std::string nextToken;
-    // The seed of the game under way or last played.
+    // The seed of the game under way or last played, and the token it took ("" for none).
     std::uint64_t gameSeed = 0;
+    std::string gameToken;
     // True while a replay plays through this game: nothing is recorded or kept, and a "q"
     // in its frames ends only the game played back.
     bool playingBack = false;

@@ -45,12 +45,22 @@ std::uint64_t freshSeed() {
 void onDisplay() {
     const FrameInput input{static_cast<std::uint32_t>(glutGet(GLUT_ELAPSED_TIME)), glutGet(GLUT_WINDOW_WIDTH),
                            glutGet(GLUT_WINDOW_HEIGHT)};
+    // The world table's token and seed for the next game, when one arrives or the one held
+    // grows too old (nothing without a table).
+    if (auto next = platform::nextTableGame(running->nextToken)) {
+        running->nextToken = next->token;
+        running->nextSeed = next->token.empty() ? freshSeed() : next->seed;
+    }
     running->update(input);
     // The game that started took its seed: the next one gets a fresh one, outside the update.
     if (running->seedTaken) {
         running->nextSeed = freshSeed();
         running->seedTaken = false;
     }
+    // A game played with the table's token goes to the table at game over (not when quit).
+    if (running->gameEndedThisFrame && running->screen == ScreenState::GameOver && !running->playingBack &&
+        !running->gameToken.empty())
+        platform::submitToTable(running->lastReplay);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     running->draw();
     glutSwapBuffers();

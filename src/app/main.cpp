@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
         watchReplay(game, player, [] { std::exit(0); });
     } else {
         game.demoOn = options.demo;
+        if (!options.tableUrl.empty()) platform::openWorldTable(options.tableUrl, options.tableName);
         game.openTitle(platform::keptHighScore());
     }
 

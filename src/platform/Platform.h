@@ -7,6 +7,7 @@
 #include "platform/Pad.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,8 @@ std::string wholeGeometry(const char* geometry, int width, int height);
 void prepareSounds();
 
 // Ends the game for the player, after the shell has cleared its captions. The desktop
-// program exits with status 0 and does not return.
+// program waits a few seconds at most for a score still on its way to the world table,
+// then exits with status 0 and does not return.
 void quit();
 
 // The best final score kept between runs; 0 when none is kept.
@@ -61,5 +63,31 @@ void watchGamepad(void (*read)(const PadState&));
 void setFullScreen(bool on);
 // Whether the window (the page) is full screen now, as the toolkit (the browser) says.
 bool isFullScreen();
+
+// --- The world high-score table, used only when the player names one (--server URL
+// --name NAME): nothing leaves the machine otherwise. The desktop talks to it in the
+// background, so that no frame waits on the network; the page's table is its own, and
+// these do nothing there.
+
+// A token the table issued for one game, and the seed that game must be played with.
+struct TableGame {
+    std::string token;
+    std::uint64_t seed = 0;
+};
+
+// Plays for the table at `url` (http:// or https://) under the player's `name`, fetching a
+// token for the first game at once.
+void openWorldTable(const std::string& url, const std::string& name);
+
+// Called once a frame, outside the update, with the token the next game holds ("" for
+// none, as after a game has taken it). Answers what the next game should hold instead when
+// that changes: a token just fetched, or an empty one when the token held has grown too old
+// for the table to accept the game (the next game then plays offline, with a seed of its
+// own). Nothing without a table.
+std::optional<TableGame> nextTableGame(const std::string& held);
+
+// Sends a finished game's replay, which carries the table's token, in the background; the
+// rank, or the table's reason for refusing it, goes to stderr.
+void submitToTable(const std::vector<std::uint8_t>& replay);
 
 }  // namespace platform

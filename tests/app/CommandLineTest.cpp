@@ -82,10 +82,43 @@ TEST(CommandLineTest, AnythingElseIsAnErrorInTwoLines) {
     }
 }
 
+// The world table only when both are given, with a name the table takes and a web address.
+TEST(CommandLineTest, ServerAndNameGoTogetherAndAreCheckedAtStart) {
+    const CommandLine both = parse({"--server", "http://127.0.0.1:8080/", "--name", "Ace Pilot-2_b.", "-f"});
+    EXPECT_EQ(both.action, Action::Play);
+    EXPECT_EQ(both.tableUrl, "http://127.0.0.1:8080/");
+    EXPECT_EQ(both.tableName, "Ace Pilot-2_b.");
+    EXPECT_EQ(parse({"--name", "ABCDEFGHIJKLMNOP", "--server", "https://zolga.example.org"}).action, Action::Play);
+    EXPECT_TRUE(parse({}).tableUrl.empty());
+
+    const auto tail = "\nTry 'zolga-virade --help'.\n";
+    const auto badName = [](const std::string& name) {
+        return "zolga-virade: --name '" + name + "' is not 1 to 16 letters, digits, spaces, '-', '_' or '.'";
+    };
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--server", "http://a", "--name", ""}, badName("")},
+        {{"--server", "http://a", "--name", "ABCDEFGHIJKLMNOPQ"}, badName("ABCDEFGHIJKLMNOPQ")},
+        {{"--server", "http://a", "--name", "<b>x</b>"}, badName("<b>x</b>")},
+        {{"--server", "http://a", "--name", "caf\xc3\xa9"}, badName("caf\xc3\xa9")},
+        {{"--server", "http://a", "--name", "tab\there"}, badName("tab\there")},
+        {{"--server", "ftp://a", "--name", "ACE"}, "zolga-virade: --server 'ftp://a' is not an http:// or https:// address"},
+        {{"--server", "http://", "--name", "ACE"}, "zolga-virade: --server 'http://' is not an http:// or https:// address"},
+        {{"--server", "http://a"}, "zolga-virade: --server URL and --name NAME go together: the table shows each score under a name"},
+        {{"--name", "ACE"}, "zolga-virade: --server URL and --name NAME go together: the table shows each score under a name"},
+        {{"--name"}, "zolga-virade: option '--name' needs a value"},
+        {{"--name", "ACE", "--server"}, "zolga-virade: option '--server' needs a value"},
+    };
+    for (const auto& [args, error] : cases) {
+        const CommandLine line = parse(args);
+        EXPECT_EQ(line.action, Action::Error) << args.back();
+        EXPECT_EQ(line.error, error + tail);
+    }
+}
+
 TEST(CommandLineTest, UsageNamesEveryOptionAndVersionIsTheBuilds) {
     const std::string usage = usageText();
     for (const char* option : {"--help", "-h", "--version", "-V", "--fullscreen", "-f", "--no-sound", "--no-demo", "-display",
-                               "-geometry", "-iconic", "-sync", "F11"})
+                               "-geometry", "-iconic", "-sync", "F11", "--server URL --name NAME"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(std::string(versionText()), "zolga-virade " ZV_VERSION_EXPECTED "\n");
 }

@@ -13,8 +13,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import CYAN, check  # noqa: E402
 
-OPTIONS = ["--help", "-h", "--version", "-V", "--fullscreen", "-f", "--no-sound", "--replay", "--verify", "-geometry",
-           "-display"]
+OPTIONS = ["--help", "-h", "--version", "-V", "--fullscreen", "-f", "--no-sound", "--replay", "--verify", "--server",
+           "--name", "-geometry", "-display"]
 
 
 def wave_writer(folder):

@@ -109,6 +109,8 @@ TEST_F(HttpTest, AVerifiedGameIsRankedListedAndItsReplayServed) {
     game.score = 4321;
     game.playMs = 5 * 60000;
     clock.now += 6 * 60000;
+    // Read just before: the top the server keeps for a while must not hide the new score.
+    EXPECT_TRUE(table().empty());
     auto res = submit(game, "Zed the 3rd");
     ASSERT_EQ(res->status, 201) << res->body;
     json stored = json::parse(res->body);

@@ -1,6 +1,7 @@
 // The desktop's side of the platform seam: sounds from disk, quitting exits, the high
 // score in the player's data folder, and the toolkit calls a browser's GLUT lacks.
 #include "platform/Platform.h"
+#include "platform/desktop/WorldTable.h"
 
 #include "store/HighScoreFile.h"
 
@@ -101,7 +102,10 @@ std::string wholeGeometry(const char* geometry, int width, int height) {
 
 void prepareSounds() {}
 
-void quit() { std::exit(0); }
+void quit() {
+    waitForTableSubmissions();
+    std::exit(0);
+}
 
 std::uint32_t keptHighScore() {
     HighScoreFile* file = highScoreFile();

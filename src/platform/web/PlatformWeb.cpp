@@ -160,4 +160,9 @@ void setFullScreen(bool on) { requestPageFullScreen(on ? 1 : 0); }
 
 bool isFullScreen() { return pageIsFullScreen() != 0; }
 
+// The page's table is the page's own business (web/): the desktop's client has nothing to do here.
+void openWorldTable(const std::string&, const std::string&) {}
+std::optional<TableGame> nextTableGame(const std::string&) { return std::nullopt; }
+void submitToTable(const std::vector<std::uint8_t>&) {}
+
 }  // namespace platform
