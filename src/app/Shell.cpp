@@ -2,6 +2,7 @@
 #include "app/Shell.h"
 
 #include "app/Game.h"
+#include "platform/Platform.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -27,6 +28,16 @@ Game* runningGame() { return running; }
 std::uint64_t freshSeed() {
     std::random_device device;
     return (std::uint64_t{device()} << 32) | device();
+}
+
+void listenToToolkit() {
+    glutDisplayFunc(onDisplay);
+    glutIdleFunc(onIdle);
+    glutKeyboardFunc(onKeyboard);
+    glutSpecialFunc(onSpecialDown);
+    glutSpecialUpFunc(onSpecialUp);
+    platform::watchWindowHidden(onWindowHidden);
+    platform::watchGamepad(onPad);
 }
 
 void onDisplay() {

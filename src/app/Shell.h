@@ -17,6 +17,10 @@ Game* runningGame();
 // A seed for a new game from the system's entropy (the browser's, in the page).
 std::uint64_t freshSeed();
 
+// Hands the toolkit's display, key and idle callbacks, the hidden window and the pad to the
+// shell, as at start-up (watching a replay in the page takes them for a while).
+void listenToToolkit();
+
 void onDisplay();
 void onReshape(int width, int height);
 void onIdle();

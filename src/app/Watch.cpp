@@ -5,8 +5,6 @@
 #include <GL/gl.h>
 #include <GL/glut.h>
 
-#include <cstdlib>
-
 namespace {
 
 constexpr int kFastSpeed = 4;
@@ -56,7 +54,7 @@ void onWatchKey(unsigned char key, int, int) {
     if (key == 'p' || key == 'P') watcher.paused = !watcher.paused;
     if (key == 'q' || key == 'Q' || key == 27) {
         watcher.game->stop();
-        std::exit(0);
+        platform::quit();  // the desktop's program ends; the page takes over again
     }
 }
 
@@ -71,6 +69,8 @@ void onWatchSpecialUp(int key, int, int) {
 }  // namespace
 
 void watchReplay(Game& game, ReplayPlayer& player, const replay::Replay& replay) {
+    // Fresh each time: the page may watch one replay after another.
+    watcher = Watcher{};
     watcher.game = &game;
     watcher.player = &player;
     watcher.replay = &replay;

@@ -72,14 +72,8 @@ int main(int argc, char** argv) {
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutCreateWindow("Zolga Virade");
 
-    glutDisplayFunc(onDisplay);
     glutReshapeFunc(onReshape);
-    glutIdleFunc(onIdle);
-    glutKeyboardFunc(onKeyboard);
-    glutSpecialFunc(onSpecialDown);
-    glutSpecialUpFunc(onSpecialUp);
-    platform::watchWindowHidden(onWindowHidden);
-    platform::watchGamepad(onPad);
+    listenToToolkit();
     if (options.fullScreen) game.requestFullScreen(true);
 
     if (options.sound) {
