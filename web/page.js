@@ -141,10 +141,6 @@ var Page = (function () {
     if (BrowserAudio && !madeAudio) madeAudio = new BrowserAudio();
   }
 
-  function start() {
-    playAgain();
-  }
-
   function playAgain() {
     var first = !mainRan;
     state = "playing";
@@ -264,13 +260,13 @@ var Page = (function () {
     if (SCROLL_KEYS[event.key]) event.preventDefault();
     event.stopImmediatePropagation();
     if (event.type !== "keydown" || event.repeat || event.ctrlKey || event.metaKey || event.altKey) return;
-    if (state === "ready") start();
+    if (state === "ready") playAgain();
     else if (state === "ended" && event.key === "Enter") playAgain();
   }
 
   function onClick(event) {
     if (form.contains(event.target) || world.contains(event.target)) return;
-    if (state === "ready") start();
+    if (state === "ready") playAgain();
     else if (state === "ended") playAgain();
   }
 
