@@ -292,6 +292,12 @@ int glutGet(GLenum what) {
 
 void glutSwapBuffers(void) { fakegl::log("glutSwapBuffers"); }
 void glutPostRedisplay(void) { fakegl::log("glutPostRedisplay"); }
+// The shell's callbacks are only noted: a test calls the shell's functions itself.
+void glutDisplayFunc(void (*)(void)) { fakegl::log("glutDisplayFunc"); }
+void glutIdleFunc(void (*)(void)) { fakegl::log("glutIdleFunc"); }
+void glutKeyboardFunc(void (*)(unsigned char, int, int)) { fakegl::log("glutKeyboardFunc"); }
+void glutSpecialFunc(void (*)(int, int, int)) { fakegl::log("glutSpecialFunc"); }
+void glutSpecialUpFunc(void (*)(int, int, int)) { fakegl::log("glutSpecialUpFunc"); }
 
 void glutWindowStatusFunc(void (*callback)(int)) {
     fakegl::log("glutWindowStatusFunc");

@@ -115,7 +115,31 @@ def play_submit_and_watch(page):
     check(watched.sum() > 100 and (watched == played).all(), "the replay's final score differs from the game's")
     page.key("q")
     page.wait_for_state("ended", 5)
+    check_seeds(page)
     page.check_console_clean()
+
+
+# (seed as the server's JSON gives it, token, taken): a seed is a whole decimal 64-bit number
+SEEDS = [
+    ("18446744073709551615", "ab", True),
+    ("0", "ab", True),
+    ("18446744073709551616", "ab", False),
+    ("-1", "ab", False),
+    ("+5", "ab", False),
+    (" 5", "ab", False),
+    ("12a", "ab", False),
+    ("", "ab", False),
+    ("5", "x" * 1025, False),  # longer than a replay holds
+]
+
+
+def check_seeds(page):
+    """The next game's seed and token, handed to the game as the page hands them."""
+    for seed, token, taken in SEEDS:
+        answer = page.js("var text = new TextEncoder().encode(arguments[0] + '\\0' + arguments[1] + '\\0');"
+                         "var at = Module._zv_buffer(text.length); HEAPU8.set(text, at);"
+                         "return Module._zv_next_game(at, at + arguments[0].length + 1);", seed, token)
+        check(answer == int(taken), "seed %r, token of %d: answered %r" % (seed, len(token), answer))
 
 
 if __name__ == "__main__":
