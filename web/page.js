@@ -299,6 +299,7 @@ var Page = (function () {
 
   function onTouchStart(event) {
     event.preventDefault();
+    if (state === "watching") return stopWatching();  // a tap leaves, as q does
     if (state !== "playing") return;
     if (event.touches.length === 2) {
       Module._zv_touch(SECOND_FINGER, 0);
