@@ -65,6 +65,8 @@ if(BUILD_TESTING AND ZV_E2E_TESTS)
       add_test(NAME e2e_web_${name} COMMAND /usr/bin/python3 ${script} ${ZV_WEB_DIR} ${CMAKE_BINARY_DIR})
       set_tests_properties(e2e_web_${name} PROPERTIES FIXTURES_REQUIRED web_page TIMEOUT 300)
     endforeach()
+    # A whole game played to GAME OVER, then watched again: longer than the others.
+    set_tests_properties(e2e_web_test_page_table PROPERTIES TIMEOUT 420)
   else()
     message(WARNING "emscripten (emcmake) is not installed: the browser page and its tests are left out; "
                     "make test and make web install it")

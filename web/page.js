@@ -2,8 +2,9 @@
 // starts the program on the player's first key, click or tap (the gesture that lets the
 // browser start sound), fits the game to the window, turns touches into the game's keys,
 // shows the ending line with "Play again" and any error as a sentence, offers the last
-// game's replay and plays one picked or dropped, and keeps the page for offline play
-// through its service worker (sw.js). The game itself runs unchanged in
+// game's replay and plays one picked or dropped, keeps the page for offline play through
+// its service worker (sw.js), and, served by the score server, shows its world table and
+// submits the player's games to it. The game itself runs unchanged in
 // zolga-virade.js / .wasm and calls back through Module.
 "use strict";
 
@@ -21,10 +22,16 @@ var Page = (function () {
   var refusal = document.getElementById("refusal");
   var saved = document.getElementById("saved");
   var download = document.getElementById("download");
+  var world = document.getElementById("world");
+  var form = document.getElementById("submit");
+  var nameField = document.getElementById("name");
+  var send = document.getElementById("send");
+  var said = document.getElementById("said");
 
   // loading -> ready -> playing -> ended -> playing ...; or failed, for good. From ready or
   // ended, watching a replay, then playing (its q leaves to the title).
   var state = "loading";
+  var mainRan = false;  // the program is running (its first start needs a gesture)
 
   // A phone or tablet (its main pointer is a finger): the page speaks of taps first.
   var touchFirst = window.matchMedia("(pointer: coarse)").matches;
@@ -41,6 +48,8 @@ var Page = (function () {
   function show(text, withGuide, button) {
     message.textContent = text;
     guide.classList.toggle("off", !withGuide);
+    world.classList.toggle("off", !withGuide || !world.rows.length);
+    if (withGuide) loadTop();
     play.classList.toggle("off", button !== play);
     again.classList.toggle("off", button !== again);
     watch.classList.toggle("off", !button);
@@ -81,6 +90,7 @@ var Page = (function () {
     turn.style.top = (top + height) + "px";
     var upright = touchFirst && window.innerHeight > window.innerWidth;
     turn.classList.toggle("off", !(upright && state === "playing"));
+    if (state === "playing") placeForm();
   }
 
   // The game's drawing surface, made before the first key and with the attributes the
@@ -127,13 +137,20 @@ var Page = (function () {
   function start(then) {
     state = "playing";
     hidePanel();
-    if (BrowserAudio) madeAudio = new BrowserAudio();
+    makeAudio();
     setTimeout(function () {
       if (state !== "playing") return;
+      mainRan = true;
       Module.callMain([]);
       fit();  // the toolkit's start-up has set the canvas's own size: the area rules again
+      handToken();
       if (then) then();
     }, 0);
+  }
+
+  // Sound may start only in a player's gesture: made there, once.
+  function makeAudio() {
+    if (BrowserAudio && !madeAudio) madeAudio = new BrowserAudio();
   }
 
   function playAgain() {
@@ -164,32 +181,40 @@ var Page = (function () {
 
   function watchFile(file) {
     file.slice(0, REPLAY_LIMIT + 1).arrayBuffer().then(function (buffer) {
-      if (state !== "ready" && state !== "ended") return;
-      FS.writeFile("/watch.zvr", new Uint8Array(buffer));
-      var reason = Module._zv_watch();
-      if (reason) {
-        FS.unlink("/watch.zvr");
-        refusal.textContent = Module.UTF8ToString(reason);
-        return;
-      }
-      var watchNow = function () {
-        state = "watching";
-        Module._zv_watch();
-        FS.unlink("/watch.zvr");
-      };
-      showSaved(false);
-      if (state === "ready") return start(watchNow);
-      hidePanel();
-      watchNow();
+      watchReplay(new Uint8Array(buffer));
     }, function () {
       refusal.textContent = "The browser could not read that file.";
     });
   }
 
+  // Replay bytes (a file's, or a game of the world table's) watched in the game's window.
+  function watchReplay(bytes) {
+    if (state !== "ready" && state !== "ended") return;
+    FS.writeFile("/watch.zvr", bytes);
+    var reason = Module._zv_watch();
+    if (reason) {
+      FS.unlink("/watch.zvr");
+      refusal.textContent = Module.UTF8ToString(reason);
+      return;
+    }
+    var watchNow = function () {
+      state = "watching";
+      Module._zv_watch();
+      FS.unlink("/watch.zvr");
+    };
+    showSaved(false);
+    if (state === "ready") return start(watchNow);
+    hidePanel();
+    watchNow();
+  }
+
   function gameEnded() {
+    var screenShown = Module._zv_screen();
+    if (screenShown === 1 || screenShown === 2) gameOver();  // quit during play
     state = "ended";
     releaseTouches();
     show("The game has ended.", true, again);
+    placeForm();
   }
 
   // --- The sounds: made by the worker while the program loads, then written where the
@@ -225,6 +250,7 @@ var Page = (function () {
     state = "ready";
     show(INVITATION, true, play);
     takeOver();
+    askToken();
   }
 
   // --- Offline: the service worker keeps this build's files. A newer build it has fetched
@@ -258,6 +284,12 @@ var Page = (function () {
   var SCROLL_KEYS = { " ": 1, ArrowLeft: 1, ArrowRight: 1, ArrowUp: 1, ArrowDown: 1 };
 
   function onKey(event) {
+    // The page's own fields and buttons take their keys, and the game hears none of them.
+    if (form.contains(event.target) || world.contains(event.target)) {
+      event.stopImmediatePropagation();
+      if (event.key === "Escape") event.target.blur();
+      return;
+    }
     if (state === "playing" || state === "watching") return;
     event.stopImmediatePropagation();
     if (event.target === watch || event.target === download || event.key === "Tab") return;  // their own keys
@@ -269,6 +301,7 @@ var Page = (function () {
 
   function onClick(event) {
     if (event.target === watch || event.target === pick) return;
+    if (form.contains(event.target) || world.contains(event.target)) return;
     if (state === "ready") start();
     else if (state === "ended") playAgain();
   }
@@ -302,6 +335,7 @@ var Page = (function () {
 
   function onTouchStart(event) {
     event.preventDefault();
+    if (state === "watching") return Module._zv_leave_watch();  // a tap leaves, as q does
     if (state !== "playing") return;
     if (event.touches.length === 2) {
       Module._zv_touch(SECOND_FINGER, 0);
@@ -345,6 +379,157 @@ var Page = (function () {
     if (state === "playing" && document.visibilityState === "hidden") Module._zv_window_hidden();
   }
 
+  // --- The world table, when the server that served this page keeps one: it says so in a
+  // tag it adds to the page (a copy on a plain static host has none, and asks nothing).
+  // A token and seed for the next game are fetched ahead, so that no game waits; without
+  // an answer the game plays on, offline.
+  var tableTag = document.querySelector('meta[name="zolga-virade-table"]');
+  var api = tableTag && new URL(tableTag.content, location.href).href;
+  var NAME = /^[A-Za-z0-9 ._-]{1,16}$/;
+  var NAME_KEY = "zolga-virade.name";
+  // A server refuses a token fetched long before its game (the play time must fit the wall
+  // clock): one older than this is replaced.
+  var TOKEN_AGE = 5 * 60000;
+  var token = null;           // the latest {seed, token} fetched, with when (at)
+  var handed = false;         // the game holds it for its next game
+  var asking = false;
+  var tokenGame = false;      // the game under way took a token
+  var lastScreen = 0;
+  var replay = null;          // the last game's replay, while it may be submitted
+
+  function ask(path, options) {
+    return fetch(api + path, options).then(function (answer) {
+      return answer.json().then(function (body) {
+        if (!answer.ok) throw new Error(body.error);
+        return body;
+      });
+    });
+  }
+
+  function askToken() {
+    if (!api || asking) return;
+    asking = true;
+    ask("games", { method: "POST" }).then(function (got) {
+      token = got;
+      token.at = Date.now();
+      handed = false;
+      handToken();
+    }, function () {}).then(function () { asking = false; });
+  }
+
+  function handToken() {
+    if (!token || !mainRan || handed) return;
+    var text = new TextEncoder().encode(token.seed + "\0" + token.token + "\0");
+    var at = Module._zv_buffer(text.length);
+    HEAPU8.set(text, at);
+    handed = !!Module._zv_next_game(at, at + token.seed.length + 1);
+  }
+
+  // Once a frame in play: a game that started took the token (or played without one), and
+  // a game over may be submitted.
+  function followGame() {
+    if (!api) return;
+    var screenShown = Module._zv_screen();
+    if (screenShown === 1 && (lastScreen === 0 || lastScreen === 3)) {
+      tokenGame = handed && !Module._zv_has_next_token();
+      if (tokenGame) handed = false, token = null;
+      if (!handed) askToken();
+      replay = null;
+      said.textContent = "";
+      placeForm();
+    }
+    if (screenShown === 3 && lastScreen !== 3) gameOver();
+    lastScreen = screenShown;
+  }
+
+  // The game just finished: its replay may go to the table if it was played with a token.
+  function gameOver() {
+    if (!tokenGame) return;
+    tokenGame = false;
+    var at = Module._zv_last_replay();
+    replay = HEAPU8.slice(at, at + Module._zv_last_replay_size());
+    send.disabled = false;
+    said.textContent = "";
+    placeForm();
+  }
+
+  // The offer to submit: in the game's free band under its game-over captions during play,
+  // in the panel after the game has ended.
+  function placeForm() {
+    var shown = !!replay || said.textContent !== "";
+    form.classList.toggle("off", !shown || (state !== "playing" && state !== "ended"));
+    form.classList.toggle("over", state === "playing");
+    if (state === "playing") {
+      document.body.appendChild(form);
+      var box = stage.getBoundingClientRect();
+      form.style.left = box.left + "px";
+      form.style.width = box.width + "px";
+      form.style.top = (box.top + box.height * 0.78) + "px";
+    } else {
+      form.removeAttribute("style");
+      panel.insertBefore(form, again);
+    }
+  }
+
+  function onSubmit(event) {
+    event.preventDefault();
+    var name = nameField.value;
+    if (!NAME.test(name)) {
+      said.textContent = "A name is 1 to 16 letters, digits, spaces, dots, dashes or underscores.";
+      nameField.setAttribute("aria-invalid", "true");
+      return;
+    }
+    nameField.removeAttribute("aria-invalid");
+    try { localStorage.setItem(NAME_KEY, name); } catch (e) {}
+    send.disabled = true;
+    said.textContent = "Sending your game\u2026";
+    ask("scores?name=" + encodeURIComponent(name), { method: "POST", body: replay }).then(function (got) {
+      replay = null;
+      said.textContent = "Your game of " + got.score + " ranks " + got.rank + " in the world.";
+      loadTop();
+    }, function (error) {
+      send.disabled = false;  // the game is kept: the player may try again
+      said.textContent = error.message || "The world table cannot be reached; try again.";
+    }).then(placeForm);
+  }
+
+  // The top 10 beside the key guide, each with "Watch": names are shown as text.
+  function loadTop() {
+    if (!api) return;
+    ask("scores?limit=10").then(function (got) {
+      var rows = world.tBodies[0];
+      rows.textContent = "";
+      got.scores.forEach(function (entry) {
+        var row = rows.insertRow();
+        [entry.rank, entry.name, entry.score].forEach(function (text) { row.insertCell().textContent = text; });
+        var button = document.createElement("button");
+        button.type = "button";
+        button.textContent = "Watch";
+        button.setAttribute("aria-label", "Watch the game of " + entry.name + ", " + entry.score);
+        button.onclick = function () {
+          makeAudio();  // in the click, which lets sound start
+          fetch(api + "replays/" + entry.id).then(function (answer) {
+            if (!answer.ok) throw new Error();
+            return answer.arrayBuffer();
+          }).then(function (bytes) { watchReplay(new Uint8Array(bytes)); }, function () {
+            message.textContent = "That game could not be fetched from the world table.";
+          });
+        };
+        row.insertCell().appendChild(button);
+      });
+      world.classList.toggle("off", guide.classList.contains("off") || !got.scores.length);
+    }, function () {});
+  }
+
+  if (api) {
+    try { nameField.value = localStorage.getItem(NAME_KEY) || ""; } catch (e) {}
+    form.addEventListener("submit", onSubmit);  // Enter in the name field
+    send.addEventListener("click", onSubmit);
+    setInterval(function () {
+      if (token && Date.now() - token.at > TOKEN_AGE) askToken();
+    }, 60000);
+  }
+
   // --- Wiring.
   window.addEventListener("keydown", onKey, true);
   window.addEventListener("keyup", onKey, true);
@@ -384,6 +569,7 @@ var Page = (function () {
       if (state === "watching") return true;
       if (state !== "playing") return false;
       pollPad();
+      followGame();
       // The replay's link stays for the game over only: the next game takes it away.
       if (!saved.classList.contains("off") && Module._zv_screen() !== 3) showSaved(false);
       return true;
@@ -409,5 +595,5 @@ var Page = (function () {
     onAbort: function () { fail(LOAD_FAILED); },
   };
 
-  return { fail: fail, LOAD_FAILED: LOAD_FAILED, state: function () { return state; } };
+  return { fail: fail, watchReplay: watchReplay, LOAD_FAILED: LOAD_FAILED, state: function () { return state; } };
 })();

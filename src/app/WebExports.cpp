@@ -9,7 +9,10 @@
 #include <GL/glut.h>
 #include <emscripten.h>
 
+#include <charconv>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -26,6 +29,9 @@ std::unique_ptr<Watching> watching;
 EM_JS(void, tellPageWatchEnded, (), {
     Module["onWatchEnded"]();
 });
+
+// The player's own game, behind a replay being watched or not.
+Game* playerGame() { return watching ? watching->live : runningGame(); }
 
 // The watcher's q: back to the player's game, on its title.
 void leaveWatching() {
@@ -55,6 +61,43 @@ EMSCRIPTEN_KEEPALIVE void zv_play_again() {
     glutPostRedisplay();
 }
 
+// The seed (decimal, 64 bits: more than a JavaScript number holds) and the score server's
+// token for the next game the player starts; the page fetches them ahead, so no game waits.
+// 0, and nothing changed, for a seed that is not such a number or a token too long for a replay.
+EMSCRIPTEN_KEEPALIVE int zv_next_game(const char* seed, const char* token) {
+    Game* running = playerGame();
+    const char* end = seed + std::strlen(seed);
+    std::uint64_t value = 0;
+    const auto [stop, error] = std::from_chars(seed, end, value);
+    if (!running || seed == end || stop != end || error != std::errc() || std::strlen(token) > replay::kMaxTokenBytes)
+        return 0;
+    running->nextSeed = value;
+    running->nextToken = token;
+    return 1;
+}
+
+// Room for the page to write `size` bytes it hands to the calls here; valid until the next call.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* zv_buffer(std::size_t size) {
+    static std::vector<std::uint8_t> buffer;
+    buffer.assign(size, 0);
+    return buffer.data();
+}
+
+// 1 while the next game's token waits; 0 once a game has taken it (or none was given).
+EMSCRIPTEN_KEEPALIVE int zv_has_next_token() {
+    const Game* running = playerGame();
+    return running && !running->nextToken.empty();
+}
+
+// The bytes of the last finished game's replay, valid until the next game ends.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* zv_last_replay() {
+    return playerGame() ? playerGame()->lastReplay.data() : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE std::size_t zv_last_replay_size() {
+    return playerGame() ? playerGame()->lastReplay.size() : 0;
+}
+
 // A finger of the page's touch controls coming down (lifted 0) or lifting (1) in a zone:
 // 0, 1, 2 the left, middle and right third of the game, 3 a second finger. What it types
 // is the game's table (app/Gamepad.h), beside the pad's.
@@ -72,7 +115,7 @@ EMSCRIPTEN_KEEPALIVE const char* zv_watch() {
     next->read = replay::readFile("/watch.zvr");
     static std::string refusal;
     refusal = next->read.message;
-    Game* live = watching ? watching->live : runningGame();
+    Game* live = playerGame();
     if (!next->read.ok()) return refusal.c_str();
     if (!live) return nullptr;
     live->stop();
@@ -86,10 +129,18 @@ EMSCRIPTEN_KEEPALIVE const char* zv_watch() {
     return nullptr;
 }
 
+// Leaves the replay being watched, as its q does (a tap, where there is no keyboard).
+EMSCRIPTEN_KEEPALIVE void zv_leave_watch() {
+    if (!watching) return;
+    watching->game->stop();
+    leaveWatching();
+}
+
 // The score of the game on the screen (the one watched, during a watch).
 EMSCRIPTEN_KEEPALIVE std::uint32_t zv_score() { return runningGame() ? runningGame()->session.score : 0; }
 
-// Which screen the player sees: 0 title, 1 playing, 2 stage report, 3 game over.
+// Which screen the player sees (in the replay being watched, during a watch): 0 title,
+// 1 playing, 2 stage report, 3 game over.
 EMSCRIPTEN_KEEPALIVE int zv_screen() {
     const Game* running = runningGame();
     if (!running) return 0;

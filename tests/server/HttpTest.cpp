@@ -32,6 +32,7 @@ protected:
     void SetUp() override {
         std::filesystem::create_directories(folder.path() / "web");
         std::ofstream(folder.path() / "web" / "index.html") << "<!DOCTYPE html><html><head><title>Z</title></head></html>";
+        std::ofstream(folder.path() / "web" / "page.js") << "var head = '<head>';";
         store = openStore((folder.path() / "scores.sqlite").string());
         IsolationLimits limits;
         limits.cpuSeconds = 1;
@@ -247,9 +248,16 @@ TEST_F(HttpTest, RateLimitsCountPerClientAddress) {
 }
 
 TEST_F(HttpTest, ThePageServedHereLearnsThatATableExists) {
-    auto page = client->Get("/");
-    ASSERT_EQ(page->status, 200);
-    EXPECT_NE(page->body.find("<head><meta name=\"zolga-virade-table\" content=\"/api/\">"), std::string::npos);
+    // The page by either address, tagged, with its length the tagged page's; no other file.
+    const std::string tagged =
+        "<!DOCTYPE html><html><head><meta name=\"zolga-virade-table\" content=\"/api/\"><title>Z</title></head></html>";
+    for (const char* address : {"/", "/index.html"}) {
+        auto page = client->Get(address);
+        ASSERT_EQ(page->status, 200) << address;
+        EXPECT_EQ(page->body, tagged) << address;
+        EXPECT_EQ(page->get_header_value("Content-Length"), std::to_string(tagged.size())) << address;
+    }
+    EXPECT_EQ(client->Get("/page.js")->body, "var head = '<head>';");
     json about = json::parse(client->Get("/api/")->body);
     EXPECT_EQ(about["table"], true);
     EXPECT_EQ(about["rulesVersion"], zvtest::kStandInRules);

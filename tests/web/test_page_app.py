@@ -2,7 +2,8 @@
 their sizes, drawn from the game's icon; the head has a description, a title and a social
 preview of a picture that exists; zooming is not forbidden (only the game area keeps
 fingers from it); the buttons have names, the canvas a label, the changing line is read
-out; the game's manifest and worker are found by the browser itself."""
+out; the game's manifest and worker are found by the browser itself; from a plain static
+host the page shows no world table and asks none."""
 
 import json
 import os
@@ -75,9 +76,20 @@ def check_labels(page):
     check(focused == ["play", "solid"], "the focused control and its outline at the invitation: %s" % focused)
 
 
+def check_no_table(page):
+    """A plain static host keeps no world table: the page shows none and asks it nothing."""
+    seen = page.js("return [!!document.querySelector('meta[name=\"zolga-virade-table\"]'),"
+                   " !document.getElementById('world').classList.contains('off'),"
+                   " !document.getElementById('submit').classList.contains('off'),"
+                   " performance.getEntriesByType('resource').map(function (e) { return e.name; })"
+                   "   .filter(function (n) { return n.indexOf('/api/') >= 0; })];")
+    check(seen == [False, False, False, []], "a table on a static host (tag, top 10, submit, requests): %s" % seen)
+
+
 def test(folder, build):
     with webpage.Page(folder) as page:
         check_labels(page)
+        check_no_table(page)
         check_manifest(folder, page)
         check_head(folder, page)
         page.check_console_clean()

@@ -78,10 +78,12 @@ class Page:
     """A static server on a free port of 127.0.0.1 and one headless Chromium on the page."""
 
     def __init__(self, folder, width=800, height=600, time_limit=120, chromium_args=(), touch=False, mobile=False,
-                 probes=()):
+                 probes=(), url=None):
         """mobile: Chromium's phone emulation (the page laid out as on a phone), with touch;
-        probes: scripts run before the page's own, from the first load on."""
+        probes: scripts run before the page's own, from the first load on; url: the page
+        as another server serves it (the score server), in place of the test's own."""
         self.folder = os.path.abspath(folder)
+        self.url = url
         self.width, self.height = width, height
         self.time_limit = time_limit
         self.chromium_args = list(chromium_args)
@@ -129,6 +131,8 @@ class Page:
             self.profile = None
 
     def _serve(self):
+        if self.url:
+            return
         handler = functools.partial(_QuietHandler, directory=self.folder)
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", free_port()), handler)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()

@@ -1,0 +1,146 @@
+"""The page served by the score server keeps the world table: a game played with the server's
+token and seed reaches GAME OVER, where the page offers to submit it; a name with markup is
+refused with a sentence and the game is kept; keys typed into the name never reach the game;
+the game submitted with a good name ranks, appears in the top 10 beside the key guide with
+the score the game showed, and its "Watch" plays it in the page to the same final score.
+The server is the real program on 127.0.0.1 with SQLite in a scratch folder."""
+
+import os
+import sys
+import tempfile
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "server"))
+import webpage  # noqa: E402
+from webpage import Keys, check  # noqa: E402
+from harness import GREEN, TITLE_BLUE  # noqa: E402
+import serverproc  # noqa: E402
+
+GAME_LIMIT = 150                   # seconds for a ship firing from the middle to lose all three
+FINAL_SCORE_BAND = (349, 385)      # "FINAL SCORE: n", scale 1 at y 350 (game units, y up)
+NAME = "Nyq 1.-_"                  # letters the game would take as keys, were they to reach it
+
+
+def screen(page):
+    return page.js("return Module._zv_screen();")
+
+
+def final_score(page):
+    """The final score's caption on GAME OVER, once faded in."""
+    page.wait_for(lambda: page.shot().count(0, 398, 800, 467, TITLE_BLUE) > 300, 5, '"GAME OVER" at full colour')
+    time.sleep(0.3)
+    return page.shot().mask(0, FINAL_SCORE_BAND[0], 800, FINAL_SCORE_BAND[1], GREEN)
+
+
+def said(page):
+    return page.js("return document.getElementById('said').textContent;")
+
+
+def submit_as(page, name):
+    field = page.driver.find_element("id", "name")
+    field.click()
+    field.clear()
+    field.send_keys(name)
+    page.driver.find_element("id", "send").click()
+
+
+def top_rows(page):
+    return page.js("return Array.from(document.querySelectorAll('#world tbody tr'), function (r) {"
+                   " return [r.cells[0].textContent, r.cells[1].textContent, r.cells[1].children.length,"
+                   "         r.cells[2].textContent, r.querySelector('button').textContent]; });")
+
+
+def test(folder, build):
+    server_binary = os.path.join(build, "server", "zolga-virade-server")
+    with tempfile.TemporaryDirectory(prefix="zv-table-") as scratch:
+        server = serverproc.Server(server_binary, os.path.join(scratch, "table.sqlite"), "--web", os.path.abspath(folder))
+        try:
+            with webpage.Page(folder, url=server.url + "/", time_limit=2 * GAME_LIMIT + 60) as page:
+                play_submit_and_watch(page)
+        finally:
+            server.stop()
+
+
+def play_submit_and_watch(page):
+    page.wait_for_state("ready")
+    check(page.js("return document.querySelector('meta[name=\"zolga-virade-table\"]').content;") == "/api/",
+          "the server's page does not say that a table is here")
+    check(top_rows(page) == [], "an empty table shows rows: %s" % top_rows(page))
+    page.key(Keys.ENTER)  # starts the program: the title
+    page.wait_for(lambda: page.js("return Module._zv_has_next_token();"), 10, "the next game's token")
+    page.key(Keys.ENTER)
+    page.wait_for(lambda: screen(page) == 1, 5, "the playing screen")
+    page.wait_for(lambda: page.js("return Module._zv_has_next_token();"), 10, "a token fetched for the game after")
+    deadline = time.monotonic() + GAME_LIMIT
+    while screen(page) != 3:
+        check(time.monotonic() < deadline, "no game over within %d s" % GAME_LIMIT)
+        page.key(" ")
+        time.sleep(0.3)
+    played = final_score(page)
+    kept = int(page.js("return localStorage.getItem('zolga-virade.high-score');") or 0)
+    check(kept > 0, "the game scored nothing, so it has no score to show")
+
+    form = page.js("var f = document.getElementById('submit'), r = f.getBoundingClientRect();"
+                   " return [f.classList.contains('off'), r.top, r.bottom];")
+    check(not form[0] and form[1] >= 600 - 180 and form[2] <= 600,
+          "the offer to submit is not in the free band under the captions: %s" % form)
+
+    submit_as(page, "<b>x</b>")
+    check("1 to 16 letters" in said(page), "a name with markup: the page says %r" % said(page))
+    check(screen(page) == 3 and page.state() == "playing", "typing a name reached the game")
+
+    submit_as(page, NAME)
+    page.wait_for(lambda: "ranks 1" in said(page), 20, "the rank (the page says %r)" % said(page))
+    check(str(kept) in said(page), "the server ranked another score than the game's %d: %r" % (kept, said(page)))
+    check(screen(page) == 3, "the name's letters reached the game")
+    check(page.js("return localStorage.getItem('zolga-virade.name');") == NAME, "the name is not remembered")
+
+    page.driver.find_element("id", "name").send_keys(Keys.ESCAPE)
+    page.key("n")
+    page.wait_for_state("ended", 5)
+    page.wait_for(lambda: top_rows(page), 10, "the top 10 on the ending screen")
+    rows = top_rows(page)
+    check(rows == [["1", NAME, 0, str(kept), "Watch"]], "the top 10 reads %s" % rows)
+    check(page.js("return !document.getElementById('world').classList.contains('off');"), "the top 10 is hidden")
+
+    page.driver.find_element("css selector", "#world button").click()
+    page.wait_for_state("watching", 10)
+    page.wait_for(lambda: screen(page) == 1, 10, "the replay's game under way")
+    page.key_down(Keys.ARROW_RIGHT)
+    page.wait_for(lambda: screen(page) == 3, GAME_LIMIT / 2, "GAME OVER in the replay", interval=0.5)
+    page.key_up(Keys.ARROW_RIGHT)
+    watched = final_score(page)
+    check(watched.sum() > 100 and (watched == played).all(), "the replay's final score differs from the game's")
+    page.key("q")
+    page.wait_for(lambda: page.state() == "playing" and screen(page) == 0, 5, "the player's title after the replay")
+    check_seeds(page)
+    page.check_console_clean()
+
+
+# (seed as the server's JSON gives it, token, taken): a seed is a whole decimal 64-bit number
+SEEDS = [
+    ("18446744073709551615", "ab", True),
+    ("0", "ab", True),
+    ("18446744073709551616", "ab", False),
+    ("-1", "ab", False),
+    ("+5", "ab", False),
+    (" 5", "ab", False),
+    ("12a", "ab", False),
+    ("", "ab", False),
+    ("5", "x" * 1025, False),  # longer than a replay holds
+]
+
+
+def check_seeds(page):
+    """The next game's seed and token, handed to the game as the page hands them."""
+    for seed, token, taken in SEEDS:
+        answer = page.js("var text = new TextEncoder().encode(arguments[0] + '\\0' + arguments[1] + '\\0');"
+                         "var at = Module._zv_buffer(text.length); HEAPU8.set(text, at);"
+                         "return Module._zv_next_game(at, at + arguments[0].length + 1);", seed, token)
+        check(answer == int(taken), "seed %r, token of %d: answered %r" % (seed, len(token), answer))
+
+
+if __name__ == "__main__":
+    webpage.run(test)
