@@ -46,7 +46,7 @@ TEST_PACKAGES := xvfb xauth xdotool x11-apps x11-utils imagemagick python3 pytho
             desktop-file-utils appstream man-db shared-mime-info \
             gifsicle \
             postgresql wrk
-WEB_PACKAGES := emscripten python3
+WEB_PACKAGES := emscripten python3 terser optipng
 BROWSER_PACKAGES := chromium chromium-driver python3-selenium
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
