@@ -47,8 +47,9 @@ TEST_PACKAGES := xvfb xauth xdotool x11-apps x11-utils imagemagick python3 pytho
             desktop-file-utils appstream man-db shared-mime-info \
             gifsicle \
             postgresql wrk
-# The page's verifier runs on Debian's Node (emscripten's own steps do too).
-WEB_PACKAGES := emscripten nodejs python3
+# The page's verifier runs on Debian's Node (emscripten's own steps do too); the page's
+# scripts are minified with terser and its pictures recompressed with optipng.
+WEB_PACKAGES := emscripten nodejs python3 terser optipng
 BROWSER_PACKAGES := chromium chromium-driver python3-selenium
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db

@@ -30,23 +30,56 @@ if(EMCMAKE)
   # Debian's emscripten runs its JavaScript steps on Node and needs Debian's Node modules.
   set(ZV_EMSCRIPTEN_ENV ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
   set(ZV_WEB_BUILD ${CMAKE_BINARY_DIR}/web-build)
-  set(WEB_PAGE_FILES index.html page.js sounds.js manifest.webmanifest)
+  set(WEB_PAGE_FILES index.html manifest.webmanifest)
   list(TRANSFORM WEB_PAGE_FILES PREPEND ${PROJECT_SOURCE_DIR}/web/)
+  # The page's bytes are what a player waits for: its scripts are minified by Debian's terser
+  # (names inside functions shortened, dead code dropped; the globals the page and the
+  # browser tests call, Page, Module and FS, keep their names) and its pictures recompressed
+  # losslessly by optipng. Without the tools the page is the same, only larger.
+  find_program(TERSER terser)
+  find_program(OPTIPNG optipng)
+  if(NOT TERSER OR NOT OPTIPNG)
+    message(WARNING "terser or optipng is not installed: the page's scripts and pictures are copied as they are; "
+                    "make web installs them")
+  endif()
+  set(WEB_SCRIPTS ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/sounds.js ${ZV_WEB_BUILD}/zolga-virade.js)
+  set(WEB_SHRINK)
+  foreach(script ${WEB_SCRIPTS})
+    get_filename_component(name ${script} NAME)
+    if(TERSER)
+      list(APPEND WEB_SHRINK COMMAND ${ZV_EMSCRIPTEN_ENV} ${TERSER} ${script} --compress --mangle --output ${ZV_WEB_DIR}/${name})
+    else()
+      list(APPEND WEB_SHRINK COMMAND ${CMAKE_COMMAND} -E copy ${script} ${ZV_WEB_DIR}/${name})
+    endif()
+  endforeach()
+  if(OPTIPNG)
+    list(APPEND WEB_SHRINK COMMAND ${OPTIPNG} -quiet -strip all ${ZV_WEB_DIR}/icon-192.png ${ZV_WEB_DIR}/icon-512.png
+                                 ${ZV_WEB_DIR}/favicon.png ${ZV_WEB_DIR}/preview.png)
+  endif()
+  # The service worker is minified once stamped: its template is no JavaScript until then.
+  set(WEB_SHRINK_SW)
+  if(TERSER)
+    set(WEB_SHRINK_SW COMMAND ${ZV_EMSCRIPTEN_ENV} ${TERSER} ${ZV_WEB_DIR}/sw.js --compress --mangle
+                              --output ${ZV_WEB_BUILD}/sw.js
+                      COMMAND ${CMAKE_COMMAND} -E copy ${ZV_WEB_BUILD}/sw.js ${ZV_WEB_DIR}/sw.js)
+  endif()
   add_custom_target(web
     COMMAND ${ZV_EMSCRIPTEN_ENV} ${EMCMAKE} ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR}/web -B ${ZV_WEB_BUILD}
             -DCMAKE_BUILD_TYPE=Release -DZV_VERSION=${PROJECT_VERSION} > ${ZV_WEB_BUILD}.configure.log
     COMMAND ${ZV_EMSCRIPTEN_ENV} ${CMAKE_COMMAND} --build ${ZV_WEB_BUILD}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${ZV_WEB_DIR}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${ZV_WEB_DIR}
-    COMMAND ${CMAKE_COMMAND} -E copy ${WEB_PAGE_FILES} ${ZV_WEB_BUILD}/zolga-virade.js ${ZV_WEB_BUILD}/zolga-virade.wasm
+    COMMAND ${CMAKE_COMMAND} -E copy ${WEB_PAGE_FILES} ${ZV_WEB_BUILD}/zolga-virade.wasm
             ${ZV_WEB_BUILD}/soundgen.wasm ${WEB_ICONS} ${ZV_WEB_DIR}
     COMMAND ${CMAKE_COMMAND} -E copy ${ICON_SVG} ${ZV_WEB_DIR}/favicon.svg
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/icons/32x32/zolga-virade.png ${ZV_WEB_DIR}/favicon.png
     # The social preview: the game in play, as the README shows it.
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/play.png ${ZV_WEB_DIR}/preview.png
+    ${WEB_SHRINK}
     # Last: the service worker, stamped with the fingerprint of every file above.
     COMMAND ${CMAKE_COMMAND} -DDIR=${ZV_WEB_DIR} -DTEMPLATE=${PROJECT_SOURCE_DIR}/web/sw.js
             -P ${PROJECT_SOURCE_DIR}/web/stamp.cmake
+    ${WEB_SHRINK_SW}
     DEPENDS icons web_icons
     COMMENT "Building the browser page into ${ZV_WEB_DIR}"
     VERBATIM)

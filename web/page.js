@@ -105,18 +105,28 @@ var Page = (function () {
     }
   }
 
-  // Turns on the surface's extensions as the toolkit's GL layer would at start-up (all but
-  // the debugging ones and lose_context): each is a slow first call, so one a task.
-  function enableExtensions(then) {
-    var gl = canvas.getContext("webgl");
-    var names = (gl.getSupportedExtensions() || []).filter(function (name) {
-      return name.indexOf("lose_context") < 0 && name.indexOf("debug") < 0;
-    });
-    (function next() {
+  // A task of its own, next: a message to the page itself comes without the few
+  // milliseconds a timer waits once timers nest.
+  var nextTask = (function () {
+    var channel = new MessageChannel(), queue = [];
+    channel.port1.onmessage = function () { queue.shift()(); };
+    return function (work) {
+      queue.push(work);
+      channel.port2.postMessage(0);
+    };
+  })();
+
+  // each(item) for every item, in tasks of about SLICE_MS each so that none holds the page
+  // long, then then(); stops when the page has failed.
+  var SLICE_MS = 8;
+  function inSlices(items, each, then) {
+    items = items.slice();
+    (function slice() {
       if (state === "failed") return;
-      if (!names.length) return then();
-      gl.getExtension(names.shift());
-      setTimeout(next, 0);
+      var start = performance.now();
+      while (items.length && performance.now() - start < SLICE_MS) each(items.shift());
+      if (items.length) nextTask(slice);
+      else then();
     })();
   }
 
@@ -242,15 +252,18 @@ var Page = (function () {
     fail(LOAD_FAILED);
   };
 
+  var writing = false;
   function ready() {
-    if (state !== "loading" || !soundsMade || !runtimeUp) return;
+    if (state !== "loading" || !soundsMade || !runtimeUp || writing) return;
+    writing = true;
     FS.mkdir("Sounds");
-    sounds.forEach(function (sound) { FS.writeFile("Sounds/" + sound.name, sound.bytes); });
-    sounds = [];
-    state = "ready";
-    show(INVITATION, true, play);
-    takeOver();
-    askToken();
+    inSlices(sounds, function (sound) { FS.writeFile("Sounds/" + sound.name, sound.bytes); }, function () {
+      sounds = [];
+      state = "ready";
+      show(INVITATION, true, play);
+      takeOver();
+      askToken();
+    });
   }
 
   // --- Offline: the service worker keeps this build's files. A newer build it has fetched
@@ -581,10 +594,8 @@ var Page = (function () {
         setTimeout(function () {
           if (state === "failed") return;
           if (!makeSurface()) return fail(NO_WEBGL);
-          setTimeout(enableExtensions, 0, function () {
-            runtimeUp = true;
-            ready();
-          });
+          runtimeUp = true;
+          ready();
         }, 0);
       };
       if (surfaceWarm) makeSurfaceNow();
