@@ -32,6 +32,9 @@ if(EMCMAKE)
   set(ZV_WEB_BUILD ${CMAKE_BINARY_DIR}/web-build)
   set(WEB_PAGE_FILES index.html page.js sounds.js manifest.webmanifest)
   list(TRANSFORM WEB_PAGE_FILES PREPEND ${PROJECT_SOURCE_DIR}/web/)
+  # The server's package serves this page from its own folder: an install of the
+  # "server" component takes it, once the web target has built it.
+  install(DIRECTORY ${ZV_WEB_DIR}/ DESTINATION share/zolga-virade-server/web COMPONENT server EXCLUDE_FROM_ALL)
   add_custom_target(web
     COMMAND ${ZV_EMSCRIPTEN_ENV} ${EMCMAKE} ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR}/web -B ${ZV_WEB_BUILD}
             -DCMAKE_BUILD_TYPE=Release -DZV_VERSION=${PROJECT_VERSION} > ${ZV_WEB_BUILD}.configure.log
