@@ -52,7 +52,8 @@ TEST_PACKAGES := xvfb xauth xdotool x11-apps x11-utils imagemagick python3 pytho
 WEB_PACKAGES := emscripten nodejs python3 terser optipng
 BROWSER_PACKAGES := chromium chromium-driver python3-selenium
 FUZZ_PACKAGES := clang libclang-rt-14-dev
-DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db
+# The package builds the page too, for the server's package.
+DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db emscripten
 
 PACKAGES := $(BUILD_PACKAGES)
 ifneq ($(filter deps,$(MAKECMDGOALS)),)

@@ -32,6 +32,9 @@ if(EMCMAKE)
   set(ZV_WEB_BUILD ${CMAKE_BINARY_DIR}/web-build)
   set(WEB_PAGE_FILES index.html manifest.webmanifest)
   list(TRANSFORM WEB_PAGE_FILES PREPEND ${PROJECT_SOURCE_DIR}/web/)
+  # The server's package serves this page from its own folder: an install of the
+  # "server" component takes it, once the web target has built it.
+  install(DIRECTORY ${ZV_WEB_DIR}/ DESTINATION share/zolga-virade-server/web COMPONENT server EXCLUDE_FROM_ALL)
   # The page's bytes are what a player waits for: its scripts are minified by Debian's terser
   # (names inside functions shortened, dead code dropped; the globals the page and the
   # browser tests call, Page, Module and FS, keep their names) and its pictures recompressed
