@@ -53,7 +53,7 @@ WEB_PACKAGES := emscripten nodejs python3 terser optipng
 BROWSER_PACKAGES := chromium chromium-driver python3-selenium
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # The package builds the page too, for the server's package.
-DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db emscripten
+DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db emscripten terser optipng
 
 PACKAGES := $(BUILD_PACKAGES)
 ifneq ($(filter deps,$(MAKECMDGOALS)),)
