@@ -66,7 +66,8 @@ def the_shipped_server_ranks_what_the_game_verifies(server, bot, folder):
         body = replay[:-4 - len(end)] + varint(score + 5000) + varint(stage) + varint(frames)
         edited = body + struct.pack("<I", zlib.crc32(body))
         status, answer = submit(live.url, edited)
-        assert status == 422 and "diverges from it at frame %d" % frames in answer["error"], (status, answer)
+        assert status == 422 and "diverges from it at frame %d" % frames in answer["error"], \
+            (status, answer, len(replay), len(edited), made.stdout)
 
         status, ranked = submit(live.url, replay)
         assert status == 201 and ranked["score"] == score and ranked["rank"] == 1, (status, ranked)

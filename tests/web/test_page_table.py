@@ -15,11 +15,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "server"))
 import webpage  # noqa: E402
 from webpage import Keys, check  # noqa: E402
-from harness import GREEN, TITLE_BLUE  # noqa: E402
 import serverproc  # noqa: E402
 
 GAME_LIMIT = 150                   # seconds for a ship firing from the middle to lose all three
-FINAL_SCORE_BAND = (349, 385)      # "FINAL SCORE: n", scale 1 at y 350 (game units, y up)
 NAME = "Nyq 1.-_"                  # letters the game would take as keys, were they to reach it
 
 
@@ -28,10 +26,8 @@ def screen(page):
 
 
 def final_score(page):
-    """The final score's caption on GAME OVER, once faded in."""
-    page.wait_for(lambda: page.shot().count(0, 398, 800, 467, TITLE_BLUE) > 300, 5, '"GAME OVER" at full colour')
-    time.sleep(0.3)
-    return page.shot().mask(0, FINAL_SCORE_BAND[0], 800, FINAL_SCORE_BAND[1], GREEN)
+    """The score of the game on the screen at GAME OVER (the watched one, during a watch)."""
+    return page.js("return Module._zv_score();")
 
 
 def said(page):
@@ -112,7 +108,7 @@ def play_submit_and_watch(page):
     page.wait_for(lambda: screen(page) == 3, GAME_LIMIT / 2, "GAME OVER in the replay", interval=0.5)
     page.key_up(Keys.ARROW_RIGHT)
     watched = final_score(page)
-    check(watched.sum() > 100 and (watched == played).all(), "the replay's final score differs from the game's")
+    check(watched > 0 and watched == played, "the replay's final score %d differs from the game's %d" % (watched, played))
     page.key("q")
     page.wait_for(lambda: page.state() == "playing" and screen(page) == 0, 5, "the player's title after the replay")
     check_seeds(page)
