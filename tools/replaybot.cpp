@@ -87,7 +87,7 @@ void botInput(Game& game, std::uint64_t frame) {
 }
 
 // One game of the bot's, to its end or `minutes` of play.
-std::vector<std::uint8_t> botGame(std::uint64_t seed, std::uint64_t minutes, Driver& d) {
+std::vector<std::uint8_t> botGame(std::uint64_t minutes, Driver& d) {
     d.game->recordKey('\r');
     d.frame();
     while (d.playing()) {
@@ -113,7 +113,7 @@ int save(const std::string& path, const Driver& d) {
 int record(const std::string& path, std::uint64_t seed, std::uint64_t minutes, const std::string& token) {
     Driver d(seed);
     d.game->nextToken = token;
-    botGame(seed, minutes, d);
+    botGame(minutes, d);
     return save(path, d);
 }
 
@@ -186,7 +186,7 @@ int bench(std::uint64_t games) {
     double verifySeconds = 0, playMinutes = 0, bytes = 0;
     for (std::uint64_t seed = 1; seed <= games; ++seed) {
         Driver d(seed);
-        const std::vector<std::uint8_t> file = botGame(seed, 60, d);
+        const std::vector<std::uint8_t> file = botGame(60, d);
         constexpr int kRounds = 5;
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kRounds; ++i)

@@ -440,9 +440,8 @@ var Page = (function () {
 
   // Once a frame in play: a game that started took the token (or played without one), and
   // a game over may be submitted.
-  function followGame() {
+  function followGame(screenShown) {
     if (!api) return;
-    var screenShown = Module._zv_screen();
     if (screenShown === 1 && (lastScreen === 0 || lastScreen === 3)) {
       tokenGame = handed && !Module._zv_has_next_token();
       if (tokenGame) handed = false, token = null;
@@ -582,9 +581,10 @@ var Page = (function () {
       if (state === "watching") return true;
       if (state !== "playing") return false;
       pollPad();
-      followGame();
+      var screenShown = Module._zv_screen();
+      followGame(screenShown);
       // The replay's link stays for the game over only: the next game takes it away.
-      if (!saved.classList.contains("off") && Module._zv_screen() !== 3) showSaved(false);
+      if (screenShown !== 3 && !saved.classList.contains("off")) showSaved(false);
       return true;
     },
     onRuntimeInitialized: function () {

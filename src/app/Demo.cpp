@@ -17,27 +17,27 @@ bool playsTrue(const replay::Replay& replay) {
     return !player.diverged();
 }
 
+// Takes `read` as the demo when it reads and plays true; true when it did.
+bool take(replay::ReadResult& read, DemoChoice& choice) {
+    if (!read.ok() || !playsTrue(read.replay)) return false;
+    choice.ok = true;
+    choice.replay = std::move(read.replay);
+    return true;
+}
+
 }  // namespace
 
 DemoChoice chooseDemo(const std::vector<std::uint8_t>& best, const std::string& shippedPath) {
     DemoChoice choice;
     if (!best.empty()) {
         replay::ReadResult read = replay::decode(best.data(), best.size());
-        if (read.ok() && playsTrue(read.replay)) {
-            choice.ok = true;
-            choice.replay = std::move(read.replay);
-            return choice;
-        }
+        if (take(read, choice)) return choice;
         choice.complaint = "the best game's replay does not play for the demo (" +
                            (read.ok() ? std::string("it diverges under these rules") : read.message) +
                            ")";
     }
     replay::ReadResult shipped = replay::readFile(shippedPath);
-    if (shipped.ok() && playsTrue(shipped.replay)) {
-        choice.ok = true;
-        choice.replay = std::move(shipped.replay);
-        return choice;
-    }
+    if (take(shipped, choice)) return choice;
     if (!choice.complaint.empty()) choice.complaint += "; ";
     choice.complaint += "no demo: " + (shipped.ok() ? shippedPath + " diverges under these rules" : shipped.message);
     return choice;

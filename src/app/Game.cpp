@@ -142,7 +142,7 @@ void Game::updateTitle(std::int64_t now) {
     idleSince = now;  // with no demo to play, the title waits as long again before trying
     if (!choice.ok) return;
     // The demo is silent: whatever the title still plays stops with it.
-    for (int i = 0; i < soundCount; ++i) sound.stop(static_cast<SoundId>(i));
+    stopSounds();
     demo = std::make_unique<Demo>(std::move(choice.replay), now);
     demo->advance(now);
 }
@@ -318,7 +318,11 @@ void Game::requestFullScreen(bool on) {
     if (on != platform::isFullScreen()) platform::setFullScreen(on);
 }
 
-void Game::stop() {
+void Game::stopSounds() {
     for (int i = 0; i < soundCount; ++i) sound.stop(static_cast<SoundId>(i));
+}
+
+void Game::stop() {
+    stopSounds();
     for (int key : {keys::Left, keys::Up, keys::Right, keys::Down}) session.setArrowKey(key, KeyAction::Release);
 }

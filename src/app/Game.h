@@ -139,6 +139,7 @@ private:
     bool titlePressed();
     void updateTitle(std::int64_t now);
     void endDemo(std::int64_t now);
+    void stopSounds();
 
     // PadKeys: the pad types on the current screen, within the frame being applied.
     ScreenState padScreen() const override { return screen; }

@@ -1,6 +1,7 @@
 // The title's demo: when it starts and ends, what it plays, and what a press does meanwhile.
 #include "AppFixture.h"
 #include "DrawnBox.h"
+#include "ScratchDataHome.h"
 
 #include "app/Demo.h"
 #include "app/Gamepad.h"
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace {
@@ -51,22 +53,20 @@ class DemoTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        char name[] = "/tmp/zv-demo-home-XXXXXX";
-        dataHome = ::mkdtemp(name);
-        ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        dataHome = std::make_unique<ScratchDataHome>();
         game.demoOn = true;
         game.shippedDemoPath = kShipped;
         shippedSeed = replay::readFile(kShipped).replay.seed;
     }
-    void TearDown() override { std::system(("rm -rf '" + dataHome + "'").c_str()); }
+    void TearDown() override { dataHome.reset(); }
 
     // Frames of 100 ms for `ms`, as a window left alone runs them.
     void idle(int ms) {
         for (int t = 0; t < ms; t += 100) frame(100);
     }
-    std::string bestPath() const { return dataHome + "/zolga-virade/replays/best.zvr"; }
+    std::string bestPath() const { return dataHome->path + "/zolga-virade/replays/best.zvr"; }
     void keepBest(const std::vector<std::uint8_t>& bytes) {
-        std::system(("mkdir -p '" + dataHome + "/zolga-virade/replays'").c_str());
+        std::system(("mkdir -p '" + dataHome->path + "/zolga-virade/replays'").c_str());
         std::ofstream(bestPath(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                           static_cast<std::streamsize>(bytes.size()));
     }
@@ -80,7 +80,7 @@ protected:
         EXPECT_EQ(screenList.labels.size(), 8u) << why << ": the title's captions";
     }
 
-    std::string dataHome;
+    std::unique_ptr<ScratchDataHome> dataHome;
     std::uint64_t shippedSeed = 0;
 };
 
@@ -209,7 +209,7 @@ TEST_F(DemoTest, ABestGameThatDoesNotPlayGivesWayToTheShippedDemoAndIsKept) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::system(("rm -rf '" + dataHome + "/zolga-virade'").c_str());
+        std::system(("rm -rf '" + dataHome->path + "/zolga-virade'").c_str());
         if (!c.bytes.empty()) keepBest(c.bytes);
         if (c.folder) std::system(("mkdir -p '" + bestPath() + "'").c_str());
         game.openTitle(0);
@@ -235,7 +235,7 @@ TEST_F(DemoTest, ABestGameThatDoesNotPlayGivesWayToTheShippedDemoAndIsKept) {
 }
 
 TEST_F(DemoTest, WithNeitherReplayTheTitleStaysAndSaysSoOnce) {
-    game.shippedDemoPath = dataHome + "/no-such-demo.zvr";
+    game.shippedDemoPath = dataHome->path + "/no-such-demo.zvr";
     frame();
     ::testing::internal::CaptureStderr();
     idle(45000);

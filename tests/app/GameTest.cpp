@@ -2,6 +2,7 @@
 // the window goes away, full screen, and the gamepad's mapping to the keys.
 #include "AppFixture.h"
 #include "DrawnBox.h"
+#include "ScratchDataHome.h"
 #include "actors/Alien.h"
 #include "actors/PlayerShip.h"
 #include "session/GameSession.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 namespace {
@@ -48,9 +50,7 @@ class GameTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        char name[] = "/tmp/zv-data-home-XXXXXX";
-        dataHome = ::mkdtemp(name);
-        ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+        dataHome = std::make_unique<ScratchDataHome>();
         fakegl::reset();
         fakegl::setTime(1000);
         screenState = ScreenState::Title;
@@ -60,7 +60,7 @@ protected:
         screenState = ScreenState::Title;
         screenList.clear();
         game.requestFullScreen(false);
-        std::system(("rm -rf '" + dataHome + "'").c_str());
+        dataHome.reset();
     }
 
     // Plays until the last ship is lost with the given score.
@@ -75,9 +75,9 @@ protected:
         frame(0);
         ASSERT_EQ(screenState, ScreenState::GameOver);
     }
-    std::string highScoreFile() const { return dataHome + "/zolga-virade/high-score"; }
+    std::string highScoreFile() const { return dataHome->path + "/zolga-virade/high-score"; }
 
-    std::string dataHome;
+    std::unique_ptr<ScratchDataHome> dataHome;
 };
 
 TEST_F(GameTest, TitleShowsAKeptHighScoreInTheFreeBand) {

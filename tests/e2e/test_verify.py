@@ -23,6 +23,20 @@ def resealed(data, offset, field):
     return body + struct.pack("<I", zlib.crc32(body))
 
 
+def spoiled_replays(data):
+    """Spoiled copies of the good replay `data`, by what is wrong with each, with the exit
+    status --verify gives it: 1 for a game that diverges, 2 for a file it cannot play."""
+    return {
+        "another seed (diverges)": (resealed(data, 10, struct.pack("<Q", 12345)), 1),
+        "another rules version": (resealed(data, 6, struct.pack("<I", 999)), 2),
+        "a damaged byte": (data[:40] + bytes([data[40] ^ 0x55]) + data[41:], 2),
+        "cut short": (data[: len(data) // 2], 2),
+        "empty": (b"", 2),
+        "wrong magic": (b"PNG\x1a" + data[4:], 2),
+        "over 4 MB": (data + bytes(4 * 1024 * 1024), 2),
+    }
+
+
 def main():
     binary = os.path.abspath(sys.argv[1])
     bot = os.path.join(os.path.dirname(binary), "zolga-replaybot")
@@ -45,16 +59,7 @@ def main():
             check(line.group(1, 2, 3) == claimed.group(1, 2, 3), "the summary gives the game's score, stage, frames")
 
         data = open(good, "rb").read()
-        spoiled = {
-            "another seed (diverges)": (resealed(data, 10, struct.pack("<Q", 12345)), 1),
-            "another rules version": (resealed(data, 6, struct.pack("<I", 999)), 2),
-            "a damaged byte": (data[:40] + bytes([data[40] ^ 0x55]) + data[41:], 2),
-            "cut short": (data[: len(data) // 2], 2),
-            "empty": (b"", 2),
-            "wrong magic": (b"PNG\x1a" + data[4:], 2),
-            "over 4 MB": (data + bytes(4 * 1024 * 1024), 2),
-        }
-        for what, (content, expected) in spoiled.items():
+        for what, (content, expected) in spoiled_replays(data).items():
             path = os.path.join(folder, "spoiled.zvr")
             with open(path, "wb") as f:
                 f.write(content)

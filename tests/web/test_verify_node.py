@@ -9,14 +9,14 @@ Usage: test_verify_node.py WEB_DIR BUILD_DIR (the web tests' arguments; the page
 folder is BUILD_DIR/web-build)."""
 
 import os
-import struct
+import re
 import subprocess
 import sys
 import tempfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from test_verify import resealed  # noqa: E402
+from test_verify import spoiled_replays  # noqa: E402
 
 # The bot's games (each to game over or this many minutes), and the random-input games.
 BOT_SEEDS = range(1, 7)
@@ -79,14 +79,8 @@ def main():
                 cases.append((name, path, 0))
 
         data = open(os.path.join(folder, "record-1.zvr"), "rb").read()
-        spoiled = {
-            "another-seed.zvr": (resealed(data, 10, struct.pack("<Q", 12345)), 1),
-            "another-rules.zvr": (resealed(data, 6, struct.pack("<I", 999)), 2),
-            "damaged.zvr": (data[:40] + bytes([data[40] ^ 0x55]) + data[41:], 2),
-            "cut-short.zvr": (data[:len(data) // 2], 2),
-            "empty.zvr": (b"", 2),
-        }
-        for name, (content, status) in spoiled.items():
+        for what, (content, status) in spoiled_replays(data).items():
+            name = re.sub(r"\W+", "-", what).strip("-") + ".zvr"
             path = os.path.join(folder, name)
             with open(path, "wb") as out:
                 out.write(content)
