@@ -13,6 +13,10 @@ namespace {
 // More than a frame's worth of keys and pad readings, so that recording never allocates.
 constexpr std::size_t kPendingRoom = 64;
 
+// Longer than the toolkit takes to hand over both halves of a repeated key, shorter than
+// anyone lifts F11 and presses it again.
+constexpr std::int64_t kF11RepeatGapMs = 100;
+
 }  // namespace
 
 Game::Game(SoundSink& sound, std::uint64_t seed)
@@ -62,8 +66,8 @@ void Game::update(const FrameInput& input) {
     // before it left.
     for (std::size_t i = 0; i < pending.size() && !quitDuringGame; ++i) apply(pending[i], frame);
     pending.clear();
-    // An F11 key-up counts once a frame has followed it: see pressSpecial.
-    if (f11Released) f11Held = f11Released = false;
+    // An F11 key-up counts once F11 has stayed up a while: see pressSpecial.
+    if (f11Released && frame.now - f11ReleasedAt >= kF11RepeatGapMs) f11Held = f11Released = false;
     if (quitDuringGame) {
         // The game's "q" ends it before this frame's update, as it ends the program live.
         quitDuringGame = false;
@@ -222,9 +226,10 @@ void Game::pressKey(unsigned char key, const Frame& frame) {
 
 void Game::pressSpecial(int key, KeyAction action) {
     // The toolkit repeats a held key, in the page as key-downs alone and on the desktop as a
-    // key-up and a key-down delivered together, before any frame. So an F11 key-up counts
-    // only once a frame has come after it (update): a repeat's pair never reads as a new
-    // press, and a held F11 switches once. The game's own keys repeat as they come.
+    // key-up and a key-down sent together, which a loaded machine may still hand over in two
+    // frames. So an F11 key-up counts only once F11 has stayed up for kF11RepeatGapMs and a
+    // frame has come after it (update): a repeat's pair never reads as a new press, and a
+    // held F11 switches once. The game's own keys repeat as they come.
     if (action == KeyAction::Press && titlePressed()) {
         if (key == keys::F11) f11Held = true;  // its repeats switch nothing either
         return;
@@ -237,6 +242,7 @@ void Game::pressSpecial(int key, KeyAction action) {
             f11Released = false;
         } else {
             f11Released = f11Held;
+            f11ReleasedAt = applying.now;
         }
         return;
     }

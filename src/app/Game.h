@@ -108,7 +108,8 @@ public:
     SoundSink& sound;
     PadState lastPad;  // the previous reading, which the next is compared with
     bool f11Held = false;      // one full-screen switch per press of F11
-    bool f11Released = false;  // F11 came up since the last frame
+    bool f11Released = false;  // F11 came up and has not gone down again
+    std::int64_t f11ReleasedAt = 0;  // the time of the frame that applied that key-up
 
 private:
     struct Input {

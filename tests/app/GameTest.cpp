@@ -175,6 +175,7 @@ TEST_F(GameTest, F11SwitchesFullScreenAndBackToTheFormerPlace) {
     EXPECT_TRUE(fakegl::fullScreen());
     EXPECT_EQ(glutGet(GLUT_WINDOW_WIDTH), 1920);
     EXPECT_EQ(session.arrowKeys, 0);
+    frame(100);  // F11 lifted a while: the next press is a new one
     special(GLUT_KEY_F11, KeyAction::Press);
     EXPECT_FALSE(fakegl::fullScreen());
     EXPECT_EQ(glutGet(GLUT_WINDOW_WIDTH), 640);
@@ -185,21 +186,29 @@ TEST_F(GameTest, F11SwitchesFullScreenAndBackToTheFormerPlace) {
 }
 
 // A held F11 switches once, whichever way the toolkit repeats it: key-downs alone (the
-// page), or a key-up and a key-down together with no frame between (freeglut on X).
+// page), or a key-up and a key-down sent together (freeglut on X), which a loaded machine may
+// hand over in one frame or in two far apart.
 TEST_F(GameTest, AHeldF11SwitchesOnce) {
-    for (bool upsToo : {false, true}) {
-        SCOPED_TRACE(upsToo ? "repeated as up and down" : "repeated as downs");
+    enum class Repeat { Downs, PairInOneFrame, PairSplitAcrossFrames };
+    for (Repeat repeat : {Repeat::Downs, Repeat::PairInOneFrame, Repeat::PairSplitAcrossFrames}) {
+        SCOPED_TRACE(static_cast<int>(repeat));
         special(GLUT_KEY_F11, KeyAction::Press);
         const bool on = fakegl::fullScreen();
-        for (int repeat = 0; repeat < 5; ++repeat) {
-            if (upsToo) onSpecialUp(GLUT_KEY_F11, 0, 0);
+        for (int times = 0; times < 5; ++times) {
+            if (repeat == Repeat::PairInOneFrame) onSpecialUp(GLUT_KEY_F11, 0, 0);
+            if (repeat == Repeat::PairSplitAcrossFrames) {
+                onSpecialUp(GLUT_KEY_F11, 0, 0);
+                frame(90);
+            }
             special(GLUT_KEY_F11, KeyAction::Press);
         }
         EXPECT_EQ(fakegl::fullScreen(), on) << "a held F11 switched more than once";
         special(GLUT_KEY_F11, KeyAction::Release);
+        frame(100);
         special(GLUT_KEY_F11, KeyAction::Press);
         EXPECT_NE(fakegl::fullScreen(), on) << "the next press did not switch";
         special(GLUT_KEY_F11, KeyAction::Release);
+        frame(100);
     }
 }
 

@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.join(here, "..", "e2e"))
 import webpage  # noqa: E402
 from webpage import Keys, check  # noqa: E402
 from test_playing import alien_mask, boundary_line, check_field  # noqa: E402
-from test_game import find_formation  # noqa: E402
+from test_game import find_formation, playing  # noqa: E402
 
 # How long the page was hidden, and the animation frames it ran meanwhile.
 FRAME_COUNTER = """
@@ -52,7 +52,10 @@ def play(page):
     print("hidden for %.0f ms, %d frames meanwhile" % (hidden["ms"], hidden["frames"]))
     check(hidden["ms"] > 2000, "the tab was never hidden: %s" % hidden)
     check(hidden["frames"] == 0, "%d frames ran while the tab was hidden" % hidden["frames"])
-    shot = page.shot()
+    # A star passing over a boundary line can hide it from one screenshot (stars move while
+    # paused): a few screenshots are allowed within a second.
+    shot = page.wait_for(lambda: (lambda s: s if playing(s) else None)(page.shot()), 1,
+                         "the playing screen after the tab came back")
     check_field(shot)  # the field, the ship on its row, the HUD
     _, filled = find_formation(shot)
     check(len(filled) >= 20, "only %d aliens in their places after the tab came back" % len(filled))
