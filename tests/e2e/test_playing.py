@@ -174,7 +174,9 @@ def check_laser(game):
 def play(binary):
     with harness.Game(binary, time_limit=55) as game:
         game.key("Return")
-        first = game.wait_for(lambda s: boundary_line(s, 50), 10, "the playing screen after Enter")
+        # Both lines in one shot: a star passing over one can hide it from a single screenshot.
+        first = game.wait_for(lambda s: boundary_line(s, 50) and boundary_line(s, 550), 10,
+                              "the playing screen after Enter")
         game.save_shot("field")
         check_field(first)
 
