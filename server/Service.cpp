@@ -56,8 +56,8 @@ int statusOf(RefusalKind kind) {
 }  // namespace
 
 Service::Service(Store& store, Verifier& verifier, const WallClock& clock, int verificationsAtOnce,
-                 int verifyQueueMs)
-    : store_(store), verifier_(verifier), clock_(clock), freeSlots_(verificationsAtOnce),
+                 int verifyQueueMs, TopTimes topTimes)
+    : store_(store), verifier_(verifier), topTimes_(topTimes), clock_(clock), freeSlots_(verificationsAtOnce),
       verifyQueueMs_(verifyQueueMs) {}
 
 bool Service::overRate(const std::string& client, RequestKind kind, std::int64_t perMinute) {
@@ -201,7 +201,7 @@ Answer Service::top(std::int64_t limit) {
         auto under = topReads_.find(limit);
         std::shared_ptr<TopRead> reading =
             under != topReads_.end() && under->second->generation == generation ? under->second : nullptr;
-        if (age < kTopCacheMs && (age < kTopRefreshMs || reading))
+        if (age < topTimes_.keep && (age < topTimes_.refresh || reading))
             return Answer{200, kept->second.body};
         if (!reading)
             break;
