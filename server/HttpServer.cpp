@@ -178,6 +178,11 @@ public:
         server_.set_keep_alive_timeout(5);
         server_.set_keep_alive_max_count(1000);
         server_.set_payload_max_length(kMaxBody);
+        // The listening socket passes through here on its way to bind(); widenBacklog() needs it.
+        server_.set_socket_options([this](socket_t sock) {
+            httplib::default_socket_options(sock);
+            listening_ = sock;
+        });
         server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             watchdog_.setDeadline(peer(req), limits_.bodyMs);
             return httplib::Server::HandlerResponse::Unhandled;
@@ -208,6 +213,12 @@ public:
     }
 
     httplib::Server& server() { return server_; }
+
+    // httplib listens with a backlog of 5: a burst of new connections (clients reconnecting
+    // together after their keep-alive ends) overflows it, and the kernel then drops the
+    // handshake, which the client retries a second later. Listening again on a bound socket
+    // sets a new backlog; the connection cap bounds it, as the watchdog bounds the accepted.
+    bool widenBacklog() { return listening_ >= 0 && ::listen(listening_, static_cast<int>(limits_.connections)) == 0; }
     Watchdog& watchdog() { return watchdog_; }
 
 private:
@@ -271,6 +282,7 @@ private:
     std::string clientHeader_;
     HttpLimits limits_;
     Watchdog watchdog_;
+    socket_t listening_ = -1;
     httplib::Server server_;
 };
 
@@ -283,10 +295,10 @@ HttpServer::~HttpServer() = default;
 bool HttpServer::bind(const std::string& host, int port) {
     if (port == 0) {
         port_ = impl_->server().bind_to_any_port(host);
-        return port_ > 0;
+        return port_ > 0 && impl_->widenBacklog();
     }
     port_ = port;
-    return impl_->server().bind_to_port(host, port);
+    return impl_->server().bind_to_port(host, port) && impl_->widenBacklog();
 }
 
 int HttpServer::port() const { return port_; }

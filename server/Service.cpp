@@ -56,8 +56,8 @@ int statusOf(RefusalKind kind) {
 }  // namespace
 
 Service::Service(Store& store, Verifier& verifier, const WallClock& clock, int verificationsAtOnce,
-                 int verifyQueueMs)
-    : store_(store), verifier_(verifier), clock_(clock), freeSlots_(verificationsAtOnce),
+                 int verifyQueueMs, TopTimes topTimes)
+    : store_(store), verifier_(verifier), topTimes_(topTimes), clock_(clock), freeSlots_(verificationsAtOnce),
       verifyQueueMs_(verifyQueueMs) {}
 
 bool Service::overRate(const std::string& client, RequestKind kind, std::int64_t perMinute) {
@@ -188,45 +188,70 @@ Answer Service::table(const std::optional<std::string>& limitText, const std::op
     std::optional<std::int64_t> offset = offsetText ? parseInteger(*offsetText, 0, 1000000000000LL) : 0;
     if (!offset)
         return errorAnswer(400, "offset is a whole number from 0.");
-    std::uint64_t generation = 0;
-    const auto readAt = std::chrono::steady_clock::now();
-    if (*offset == 0) {
-        if (std::optional<std::string> body = cachedTop(*limit))
-            return Answer{200, std::move(*body)};
-        std::lock_guard<std::mutex> lock(topMutex_);
-        generation = topGeneration_;
+    return *offset == 0 ? top(*limit) : readTable(*limit, *offset);
+}
+
+Answer Service::top(std::int64_t limit) {
+    using std::chrono::steady_clock;
+    std::unique_lock<std::mutex> lock(topMutex_);
+    const std::uint64_t generation = topGeneration_;
+    for (;;) {
+        auto kept = top_.find(limit);
+        auto age = kept == top_.end() ? steady_clock::duration::max() : steady_clock::now() - kept->second.madeAt;
+        auto under = topReads_.find(limit);
+        std::shared_ptr<TopRead> reading =
+            under != topReads_.end() && under->second->generation == generation ? under->second : nullptr;
+        if (age < topTimes_.keep && (age < topTimes_.refresh || reading))
+            return Answer{200, kept->second.body};
+        if (!reading)
+            break;
+        topRead_.wait(lock, [&] { return reading->done; });
+        if (reading->answer)
+            return *reading->answer;
     }
+    auto read = std::make_shared<TopRead>();
+    read->generation = generation;
+    topReads_[limit] = read;
+    const auto readAt = steady_clock::now();
+    lock.unlock();
+    // Whatever ends the read, those waiting for it are woken.
+    struct Finish {
+        Service& service;
+        std::int64_t limit;
+        const std::shared_ptr<TopRead>& read;
+        std::unique_lock<std::mutex>& lock;
+        ~Finish() {
+            if (!lock.owns_lock())
+                lock.lock();
+            read->done = true;
+            auto under = service.topReads_.find(limit);
+            if (under != service.topReads_.end() && under->second == read)
+                service.topReads_.erase(under);
+            service.topRead_.notify_all();
+        }
+    } finish{*this, limit, read, lock};
+    Answer answer = readTable(limit, 0);
+    lock.lock();
+    if (answer.status == 200 && generation == topGeneration_)
+        top_[limit] = CachedTop{answer.body, readAt};
+    read->answer = answer;
+    return answer;
+}
+
+Answer Service::readTable(std::int64_t limit, std::int64_t offset) {
     try {
         json rows = json::array();
-        for (const ScoreEntry& e : store_.table(static_cast<int>(*limit), *offset))
+        for (const ScoreEntry& e : store_.table(static_cast<int>(limit), offset))
             rows.push_back({{"rank", e.rank},
                             {"name", e.name},
                             {"score", e.score},
                             {"stage", e.stage},
                             {"date", isoTime(e.dateMs)},
                             {"id", e.id}});
-        Answer answer = jsonAnswer(200, {{"scores", rows}, {"limit", *limit}, {"offset", *offset}});
-        if (*offset == 0)
-            keepTop(*limit, generation, readAt, answer.body);
-        return answer;
+        return jsonAnswer(200, {{"scores", rows}, {"limit", limit}, {"offset", offset}});
     } catch (const StoreError&) {
         return errorAnswer(503, kDatabaseDown);
     }
-}
-
-std::optional<std::string> Service::cachedTop(std::int64_t limit) {
-    std::lock_guard<std::mutex> lock(topMutex_);
-    auto found = top_.find(limit);
-    if (found == top_.end() || std::chrono::steady_clock::now() - found->second.madeAt >= kTopCacheMs)
-        return std::nullopt;
-    return found->second.body;
-}
-
-void Service::keepTop(std::int64_t limit, std::uint64_t generation, std::chrono::steady_clock::time_point readAt,
-                      const std::string& body) {
-    std::lock_guard<std::mutex> lock(topMutex_);
-    if (generation == topGeneration_)
-        top_[limit] = CachedTop{body, readAt};
 }
 
 Answer Service::replay(const std::string& idText) {

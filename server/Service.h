@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,11 +40,17 @@ public:
 // {"error": sentence} with the given status.
 Answer errorAnswer(int status, const std::string& sentence);
 
+// How long the top of the table is answered from what was read (see Service::top).
+struct TopTimes {
+    std::chrono::milliseconds keep{1000};
+    std::chrono::milliseconds refresh{500};
+};
+
 class Service {
 public:
     // verificationsAtOnce: submissions beyond it wait up to verifyQueueMs, then get a 503.
     Service(Store& store, Verifier& verifier, const WallClock& clock, int verificationsAtOnce = 2,
-            int verifyQueueMs = 20000);
+            int verifyQueueMs = 20000, TopTimes topTimes = {});
 
     Answer newGame(const std::string& client);
     Answer submit(const std::string& client, const std::optional<std::string>& name, const std::string& replay);
@@ -59,25 +66,34 @@ private:
     bool takeVerificationSlot();
     void giveVerificationSlot();
 
-    // The top of the table as answered, by limit, for at most kTopCacheMs: the page and every
+    // The top of the table as answered, by limit, for at most topTimes.keep: the page and every
     // client read it far more often than scores arrive. A score stored through this process
     // empties it at once; one stored through another server sharing the database shows up
-    // within kTopCacheMs.
+    // within topTimes.keep. Past topTimes.refresh one request reads the table again while the
+    // others are still answered from what is kept, and requests that find nothing kept wait
+    // for the one read under way: a crowd of readers makes one query, never one each, which
+    // would hold every worker waiting on the database's few connections.
     struct CachedTop {
         std::string body;
-        std::chrono::steady_clock::time_point madeAt;
+        std::chrono::steady_clock::time_point madeAt;  // when the read that made it began
     };
-    static constexpr std::chrono::milliseconds kTopCacheMs{1000};
-    std::optional<std::string> cachedTop(std::int64_t limit);
-    void keepTop(std::int64_t limit, std::uint64_t generation, std::chrono::steady_clock::time_point readAt,
-                 const std::string& body);
+    struct TopRead {
+        std::uint64_t generation;
+        bool done = false;
+        std::optional<Answer> answer;  // none when the read failed with an exception
+    };
+    Answer top(std::int64_t limit);
+    Answer readTable(std::int64_t limit, std::int64_t offset);
 
     Store& store_;
     Verifier& verifier_;
+    TopTimes topTimes_;
     std::mutex topMutex_;
     std::map<std::int64_t, CachedTop> top_;
+    std::map<std::int64_t, std::shared_ptr<TopRead>> topReads_;  // by limit, the read under way
+    std::condition_variable topRead_;
     std::uint64_t topGeneration_ = 0;  // raised by each score stored here, so that a read begun
-                                       // before it never keeps the table it read
+                                       // before it is neither kept nor handed to a later request
     const WallClock& clock_;
     int freeSlots_;
     int verifyQueueMs_;

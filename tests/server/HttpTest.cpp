@@ -9,6 +9,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -266,13 +268,18 @@ TEST_F(HttpTest, ThePageServedHereLearnsThatATableExists) {
     EXPECT_EQ(health["database"], "sqlite");
 }
 
-// A raw connection to the server, whose reads give up after 200 ms.
-int connectRaw(int port) {
-    int sock = socket(AF_INET, SOCK_STREAM, 0);
+sockaddr_in loopback(int port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// A raw connection to the server, whose reads give up after 200 ms.
+int connectRaw(int port) {
+    int sock = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback(port);
     EXPECT_EQ(connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     timeval wait{0, 200000};
     setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
@@ -327,6 +334,60 @@ TEST_F(HttpTest, ConnectionsPastTheCapAreTurnedAway) {
     httplib::Client after("127.0.0.1", small.port());
     EXPECT_EQ(after.Get("/api/health")->status, 200);
     small.stop();
+    serving.join();
+}
+
+// More connections than workers arriving together, before the server accepts any: every one
+// completes its handshake and is answered, none is dropped to retry a second later.
+TEST_F(HttpTest, ABurstOfConnectionsWaitsToBeAcceptedAndIsAnswered) {
+    HttpServer burst(*service, "", "");
+    ASSERT_TRUE(burst.bind("127.0.0.1", 0));
+    struct Sockets {
+        std::vector<pollfd> polled;
+        ~Sockets() {
+            for (const pollfd& p : polled)
+                close(p.fd);
+        }
+    } socks;
+    sockaddr_in address = loopback(burst.port());
+    for (int i = 0; i < 128; ++i) {
+        int sock = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(sock, 0);
+        socks.polled.push_back({sock, POLLOUT, 0});
+        ASSERT_TRUE(connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 || errno == EINPROGRESS);
+    }
+    // A handshake the kernel dropped stays pending; one it kept completes at once.
+    std::vector<pollfd> pending = socks.polled;
+    std::size_t connected = 0;
+    for (int round = 0; round < 30 && !pending.empty(); ++round) {
+        poll(pending.data(), pending.size(), 100);
+        for (auto p = pending.begin(); p != pending.end();) {
+            if (p->revents == 0) {
+                ++p;
+                continue;
+            }
+            int error = -1;
+            socklen_t size = sizeof error;
+            getsockopt(p->fd, SOL_SOCKET, SO_ERROR, &error, &size);
+            connected += (p->revents & POLLOUT) && error == 0;
+            p = pending.erase(p);
+        }
+    }
+    std::thread serving([&] { burst.run(); });
+    EXPECT_EQ(connected, socks.polled.size());
+    int answered = 0;
+    const std::string request = "GET /api/health HTTP/1.1\r\nHost: z\r\nConnection: close\r\n\r\n";
+    for (const pollfd& p : socks.polled) {
+        fcntl(p.fd, F_SETFL, 0);
+        timeval wait{10, 0};
+        setsockopt(p.fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        send(p.fd, request.data(), request.size(), MSG_NOSIGNAL);
+        char answer[32] = {};
+        answered += recv(p.fd, answer, sizeof answer - 1, MSG_WAITALL) > 0 &&
+                    std::string(answer).rfind("HTTP/1.1 200", 0) == 0;
+    }
+    EXPECT_EQ(answered, static_cast<int>(socks.polled.size()));
+    burst.stop();
     serving.join();
 }
 
