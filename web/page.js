@@ -134,6 +134,11 @@ var Page = (function () {
   // handed to the game's audio library when the program asks for one a moment later: each
   // is slow to make, and apart they do not hold the page in one long task.
   var BrowserAudio = window.AudioContext || window.webkitAudioContext;
+  // A page's first sound output is the slowest to make: the browser starts its audio service
+  // for it. Asking for the list of devices starts that service in the background now, so
+  // the output made in the player's gesture comes at once.
+  if (navigator.mediaDevices && navigator.mediaDevices.enumerateDevices)
+    navigator.mediaDevices.enumerateDevices().catch(function () {});
   var madeAudio = null;
   if (BrowserAudio) {
     window.AudioContext = function (options) {
@@ -256,6 +261,11 @@ var Page = (function () {
   function ready() {
     if (state !== "loading" || !soundsMade || !runtimeUp || writing) return;
     writing = true;
+    // The program reads the kept high score as it starts; the browser's first look at the
+    // page's storage is slow, so it is taken now, in a task of its own.
+    nextTask(function () {
+      try { localStorage.getItem("zolga-virade.high-score"); } catch (e) {}
+    });
     FS.mkdir("Sounds");
     inSlices(sounds, function (sound) { FS.writeFile("Sounds/" + sound.name, sound.bytes); }, function () {
       sounds = [];
@@ -572,6 +582,8 @@ var Page = (function () {
     fail(CONTEXT_LOST);
   }, false);
   fit();
+  // The key guide is there to read while the game loads.
+  guide.classList.remove("off");
 
   window.Module = {
     canvas: canvas,
