@@ -93,13 +93,13 @@ var Page = (function () {
     if (state === "playing") placeForm();
   }
 
-  // The game's drawing surface, made before the first key and with the attributes the
-  // toolkit asks for (its window is RGB, double-buffered, with depth), so that the toolkit
-  // finds it made; false when the browser cannot draw WebGL.
+  // The game's drawing surface, made before the first key, so that the toolkit finds it
+  // made; false when the browser cannot draw WebGL. The game draws flat lines and never
+  // tests depth: the surface has no depth buffer to make, whatever the toolkit asks.
   function makeSurface() {
     try {
       return !!(window.WebGLRenderingContext &&
-                canvas.getContext("webgl", { antialias: false, alpha: false, depth: true, stencil: false }));
+                canvas.getContext("webgl", { antialias: false, alpha: false, depth: false, stencil: false }));
     } catch (e) {
       return false;
     }
