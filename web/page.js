@@ -555,7 +555,6 @@ var Page = (function () {
   // --- Wiring.
   window.addEventListener("keydown", onKey, true);
   window.addEventListener("keyup", onKey, true);
-  if (touchFirst) guide.tBodies[0].insertBefore(document.getElementById("touch-guide"), guide.rows[0]);
   window.addEventListener("resize", fit);
   window.addEventListener("orientationchange", fit);
   document.addEventListener("fullscreenchange", fit);
@@ -582,8 +581,6 @@ var Page = (function () {
     fail(CONTEXT_LOST);
   }, false);
   fit();
-  // The key guide is there to read while the game loads.
-  guide.classList.remove("off");
 
   window.Module = {
     canvas: canvas,
