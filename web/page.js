@@ -54,7 +54,7 @@ var Page = (function () {
     again.classList.toggle("off", button !== again);
     watch.classList.toggle("off", !button);
     refusal.textContent = "";
-    panel.classList.remove("off");
+    panel.classList.remove("off", "loading");
     canvas.classList.add("off");
     turn.classList.add("off");
     if (button) button.focus();
