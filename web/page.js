@@ -54,7 +54,7 @@ var Page = (function () {
     again.classList.toggle("off", button !== again);
     watch.classList.toggle("off", !button);
     refusal.textContent = "";
-    panel.classList.remove("off");
+    panel.classList.remove("off", "loading");
     canvas.classList.add("off");
     turn.classList.add("off");
     if (button) button.focus();
@@ -93,13 +93,13 @@ var Page = (function () {
     if (state === "playing") placeForm();
   }
 
-  // The game's drawing surface, made before the first key and with the attributes the
-  // toolkit asks for (its window is RGB, double-buffered, with depth), so that the toolkit
-  // finds it made; false when the browser cannot draw WebGL.
+  // The game's drawing surface, made before the first key, so that the toolkit finds it
+  // made; false when the browser cannot draw WebGL. The game draws flat lines and never
+  // tests depth: the surface has no depth buffer to make, whatever the toolkit asks.
   function makeSurface() {
     try {
       return !!(window.WebGLRenderingContext &&
-                canvas.getContext("webgl", { antialias: false, alpha: false, depth: true, stencil: false }));
+                canvas.getContext("webgl", { antialias: false, alpha: false, depth: false, stencil: false }));
     } catch (e) {
       return false;
     }
@@ -134,6 +134,11 @@ var Page = (function () {
   // handed to the game's audio library when the program asks for one a moment later: each
   // is slow to make, and apart they do not hold the page in one long task.
   var BrowserAudio = window.AudioContext || window.webkitAudioContext;
+  // A page's first sound output is the slowest to make: the browser starts its audio service
+  // for it. Asking for the list of devices starts that service in the background now, so
+  // the output made in the player's gesture comes at once.
+  if (navigator.mediaDevices && navigator.mediaDevices.enumerateDevices)
+    navigator.mediaDevices.enumerateDevices().catch(function () {});
   var madeAudio = null;
   if (BrowserAudio) {
     window.AudioContext = function (options) {
@@ -256,6 +261,11 @@ var Page = (function () {
   function ready() {
     if (state !== "loading" || !soundsMade || !runtimeUp || writing) return;
     writing = true;
+    // The program reads the kept high score as it starts; the browser's first look at the
+    // page's storage is slow, so it is taken now, in a task of its own.
+    nextTask(function () {
+      try { localStorage.getItem("zolga-virade.high-score"); } catch (e) {}
+    });
     FS.mkdir("Sounds");
     inSlices(sounds, function (sound) { FS.writeFile("Sounds/" + sound.name, sound.bytes); }, function () {
       sounds = [];
@@ -545,7 +555,6 @@ var Page = (function () {
   // --- Wiring.
   window.addEventListener("keydown", onKey, true);
   window.addEventListener("keyup", onKey, true);
-  if (touchFirst) guide.tBodies[0].insertBefore(document.getElementById("touch-guide"), guide.rows[0]);
   window.addEventListener("resize", fit);
   window.addEventListener("orientationchange", fit);
   document.addEventListener("fullscreenchange", fit);

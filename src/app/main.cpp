@@ -77,7 +77,12 @@ int main(int argc, char** argv) {
 
     if (options.sound) {
         platform::prepareSounds();
-        soundBank.loadAll(&toolkitArgc, toolkitArgv);
+        // The title's opening plays at once; the others, needed only once play starts, load
+        // after it in turns (in the page, one a task, so that starting holds the page briefly).
+        if (soundBank.open(&toolkitArgc, toolkitArgv)) {
+            soundBank.load(SoundId::Opening);
+            platform::inTurns([] { return soundBank.loadNext(); });
+        }
     }
     if (options.action == CommandLine::Action::Replay) {
         static ReplayPlayer player(game, watched.replay);

@@ -24,6 +24,10 @@ std::string wholeGeometry(const char* geometry, int width, int height);
 // The desktop's were written at build time and lie beside the game: nothing to do.
 void prepareSounds();
 
+// Calls `step` until it answers false: the desktop at once, the page once a task, so that
+// work spread over steps (the sounds' loading) never holds the page's thread for long.
+void inTurns(bool (*step)());
+
 // Ends the game for the player, after the shell has cleared its captions. The desktop
 // program waits a few seconds at most for a score still on its way to the world table,
 // then exits with status 0 and does not return.

@@ -72,21 +72,37 @@ SoundBank::~SoundBank() {
 }
 
 void SoundBank::loadAll(int* argc, char** argv) {
-    if (deviceOpen) return;  // the device is opened and the sounds loaded once only
-    deviceOpen = alutInit(argc, argv) == AL_TRUE;
-    if (!deviceOpen) return;  // no audio device: the game runs silently
-
-    for (int i = 0; i < soundCount; ++i) {
-        const SoundId id = static_cast<SoundId>(i);
-        if (std::unique_ptr<LoadedSound> sound = loadSound(id)) sounds.emplace(id, std::move(sound));
+    if (!open(argc, argv)) return;  // no audio device (the game runs silently), or loaded already
+    while (loadNext()) {
     }
+}
 
+bool SoundBank::open(int* argc, char** argv) {
+    if (deviceOpen) return false;
+    deviceOpen = alutInit(argc, argv) == AL_TRUE;
+    if (!deviceOpen) return false;
     const ALfloat zero[3] = {0.0f, 0.0f, 0.0f};
     const ALfloat orientation[6] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f};  // "at", then "up"
     alListenerfv(AL_POSITION, zero);
     alListenerfv(AL_VELOCITY, zero);
     alListenerfv(AL_ORIENTATION, orientation);
     alListenerf(AL_GAIN, 0.3f);
+    return true;
+}
+
+void SoundBank::load(SoundId id) {
+    const int index = static_cast<int>(id);
+    if (!deviceOpen || index < 0 || index >= soundCount || tried[index]) return;
+    tried[index] = true;
+    if (std::unique_ptr<LoadedSound> sound = loadSound(id)) sounds.emplace(id, std::move(sound));
+}
+
+bool SoundBank::loadNext() {
+    if (!deviceOpen) return false;
+    while (nextToTry < soundCount && tried[nextToTry]) ++nextToTry;
+    if (nextToTry < soundCount) load(static_cast<SoundId>(nextToTry));
+    while (nextToTry < soundCount && tried[nextToTry]) ++nextToTry;
+    return nextToTry < soundCount;
 }
 
 void SoundBank::play(SoundId id, Playback playback) {

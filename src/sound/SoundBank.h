@@ -27,6 +27,13 @@ public:
     // fails to load is left out silently. Without a device nothing loads. Runs once:
     // a later call does nothing.
     void loadAll(int* argc, char** argv);
+    // The same in steps, for a caller that spreads the loading out: open() opens the
+    // device (false without one, or when it is open already), load() loads one sound, and
+    // loadNext() the next one in id order not tried yet, answering whether any remain.
+    // Nothing loads before open(); a sound is tried once.
+    bool open(int* argc, char** argv);
+    void load(SoundId id);
+    bool loadNext();
     // Starts the sound from its beginning (restarting it if playing); a loop holds until the next play.
     void play(SoundId id, Playback playback) override;
     // Stops the sound; an id that did not load does nothing.
@@ -48,4 +55,6 @@ private:
 
     std::map<SoundId, std::unique_ptr<LoadedSound>> sounds;  // only the sounds that loaded
     bool deviceOpen = false;                                 // alutInit succeeded
+    bool tried[soundCount] = {};                             // load() has run for the id
+    int nextToTry = 0;                                       // loadNext()'s place in the ids
 };

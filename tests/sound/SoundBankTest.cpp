@@ -78,6 +78,32 @@ TEST(SoundBankBeforeLoading, IsEmptyAndSilent) {
     EXPECT_EQ(bank.loadedCount(), 0u);
 }
 
+// The start-up's way: the device, the opening alone, then the others one a step, each
+// tried once; nothing loads without the device, and ids outside the table load nothing.
+TEST(SoundBankInSteps, LoadsTheOpeningThenOneSoundAStep) {
+    SoundBank bank;
+    bank.load(SoundId::Opening);
+    EXPECT_FALSE(bank.loadNext());
+    EXPECT_EQ(bank.loadedCount(), 0u) << "a sound loaded before the device was open";
+
+    ASSERT_TRUE(bank.open(nullptr, nullptr));
+    EXPECT_FALSE(bank.open(nullptr, nullptr)) << "the device opened twice";
+    for (SoundId id : {SoundId::Opening, SoundId::Opening, kOutside[0], kOutside[1]}) bank.load(id);
+    EXPECT_EQ(bank.loadedCount(), 1u);
+    ASSERT_NE(bank.find(SoundId::Opening), nullptr);
+    bank.play(SoundId::Opening, Playback::Once);
+    EXPECT_TRUE(bank.isPlaying(SoundId::Opening));
+
+    for (std::size_t loaded = 2; loaded <= 12; ++loaded) {
+        const bool more = bank.loadNext();
+        EXPECT_EQ(bank.loadedCount(), loaded);
+        EXPECT_EQ(more, loaded < 12);
+    }
+    EXPECT_FALSE(bank.loadNext());
+    EXPECT_EQ(bank.loadedCount(), 12u);
+    EXPECT_TRUE(bank.isPlaying(SoundId::Opening)) << "loading the others stopped the opening";
+}
+
 TEST_F(LoadedBank, LoadsEveryOneOfTheTwelveSounds) {
     for (SoundId id : allIds()) {
         SCOPED_TRACE(SoundBank::soundPath(id));

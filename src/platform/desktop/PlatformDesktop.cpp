@@ -102,6 +102,11 @@ std::string wholeGeometry(const char* geometry, int width, int height) {
 
 void prepareSounds() {}
 
+void inTurns(bool (*step)()) {
+    while (step()) {
+    }
+}
+
 void quit() {
     waitForTableSubmissions();
     std::exit(0);

@@ -12,6 +12,11 @@ std::string wholeGeometry(const char* geometry, int, int) { return geometry; }
 
 void prepareSounds() {}
 
+void inTurns(bool (*step)()) {
+    while (step()) {
+    }
+}
+
 void quit() { std::exit(0); }
 
 std::uint32_t keptHighScore() { return 0; }

@@ -115,6 +115,16 @@ std::string wholeGeometry(const char* geometry, int, int) { return geometry; }
 // The page starts the program only once its worker has written the sounds.
 void prepareSounds() {}
 
+// Each step in a task of its own, queued behind whatever the page has waiting.
+void inTurns(bool (*step)()) {
+    emscripten_async_call(
+        [](void* next) {
+            const auto step = reinterpret_cast<bool (*)()>(next);
+            if (step()) inTurns(step);
+        },
+        reinterpret_cast<void*>(step), 0);
+}
+
 // A page cannot close itself: the frames stop and the page shows its ending line.
 void quit() {
     glutIdleFunc(nullptr);
