@@ -84,6 +84,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
 
     int status = 1;
+    // The checks' CPU time is counted once their children are reaped: when the verifier goes.
+    double checksBefore = 0, serverMs = 0, verified = 0;
     {
         SettableClock clock;
         std::unique_ptr<Store> store = openSqliteStore((folder / "bench.sqlite").string());
@@ -138,7 +140,8 @@ int main(int argc, char** argv) {
             std::atomic<std::size_t> nextSubmission{0};
             std::atomic<int> stored{0};
             std::vector<std::string> refusals(games);
-            const double checksBefore = cpuMs(RUSAGE_CHILDREN), serverBefore = cpuMs(RUSAGE_SELF);
+            checksBefore = cpuMs(RUSAGE_CHILDREN);
+            const double serverBefore = cpuMs(RUSAGE_SELF);
             const auto start = std::chrono::steady_clock::now();
             std::vector<std::thread> clients;
             for (std::size_t c = 0; c < atOnce; ++c)
@@ -159,23 +162,26 @@ int main(int argc, char** argv) {
                 });
             for (std::thread& c : clients) c.join();
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            const double checksMs = cpuMs(RUSAGE_CHILDREN) - checksBefore, serverMs = cpuMs(RUSAGE_SELF) - serverBefore;
+            serverMs = cpuMs(RUSAGE_SELF) - serverBefore;
             for (std::size_t i = 0; i < games; ++i)
                 if (!refusals[i].empty()) std::fprintf(stderr, "game %zu refused: %s\n", i, refusals[i].c_str());
             const double minutes = static_cast<double>(frames) * 50.0 / 3.0 / 60000.0 / static_cast<double>(games);
-            const double n = std::max(stored.load(), 1);
+            verified = stored.load();
             std::printf("%d of %zu games of %.2f minutes (the bot's, %zu seeds) verified and stored in %.2f s: %.1f "
                         "a second, %.1f minutes of play verified a second (%zu submitting at once, 2 verifications "
-                        "at once)\n"
-                        "CPU a game: %.1f ms in its check, %.1f ms in the server and the bench's clients: %.1f a "
-                        "second on two cores of their own\n",
+                        "at once)\n",
                         stored.load(), games, minutes, std::size(kLastingSeeds), seconds, stored / seconds,
-                        stored * minutes / seconds, atOnce, checksMs / n, serverMs / n,
-                        2000.0 * n / (checksMs + serverMs));
+                        stored * minutes / seconds, atOnce);
             status = stored == static_cast<int>(games) ? 0 : 1;
         }
         http.stop();
         serving.join();
+    }
+    if (verified > 0) {
+        const double checksMs = cpuMs(RUSAGE_CHILDREN) - checksBefore;
+        std::printf("CPU a game: %.1f ms in its check, %.1f ms in the server and the bench's clients: %.1f a second "
+                    "on two cores of their own\n",
+                    checksMs / verified, serverMs / verified, 2000.0 * verified / (checksMs + serverMs));
     }
     std::filesystem::remove_all(folder);
     return status;
