@@ -17,7 +17,7 @@
 #   make web-audit        Lighthouse's scores of the page, both presets (Lighthouse from npm, pinned
 #                         in web/audit/, installed into the build folder; needs the npm registry)
 #   make server-run       build the page and the score server and serve both on http://127.0.0.1:8080/ (PORT=)
-#   make server-bench     the score server's verified submissions a second, and its reads a second with wrk
+#   make server-bench     the score server's verified ten-minute games a second, and its reads a second with wrk
 #   make fuzz             fuzz the replay reader with libFuzzer for FUZZ_SECONDS (default 180)
 #   make soak             1,000 stages of random input through the game with no window, under
 #                         ASan and UBSan (build-sanitize/), every game's replay verified

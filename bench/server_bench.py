@@ -1,7 +1,7 @@
-"""The score server's figures: verified submissions a second (the bot's games through the
-game's own check, bench/server/SubmitBench.cpp), then reads of the world table's top 10 per
-second, with Debian's wrk at 64 connections, from the server on SQLite and on a scratch
-PostgreSQL cluster, each holding 1,000 scores.
+"""The score server's figures: verified submissions a second (ten-minute games of the bot
+through the game's own check, bench/server/SubmitBench.cpp; goal: at least 20 a second),
+then reads of the world table's top 10 per second, with Debian's wrk at 64 connections,
+from the server on SQLite and on a scratch PostgreSQL cluster, each holding 1,000 scores.
 
     server_bench.py BUILD_DIR
 

@@ -1,13 +1,13 @@
 #include "Verifier.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -30,36 +30,95 @@ constexpr bool kLimitAddressSpace = false;  // AddressSanitizer reserves terabyt
 constexpr bool kLimitAddressSpace = true;
 #endif
 
-[[noreturn]] void runChild(ReplayCheck check, const std::string& replay, const IsolationLimits& limits,
-                           int output) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+// Sends or receives all `size` bytes by the deadline; false when the other end closed,
+// failed or the deadline passed (`timedOut` says which).
+bool transfer(int socket, char* bytes, std::size_t size, bool sending,
+              std::chrono::steady_clock::time_point deadline, bool& timedOut) {
+    timedOut = false;
+    for (std::size_t done = 0; done < size;) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timedOut = true;
+            return false;
+        }
+        pollfd waiting{socket, static_cast<short>(sending ? POLLOUT : POLLIN), 0};
+        int ready = poll(&waiting, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 60000)));
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (ready <= 0)
+            continue;
+        ssize_t n = sending ? send(socket, bytes + done, size - done, MSG_NOSIGNAL)
+                            : recv(socket, bytes + done, size - done, 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// What a child waiting for its next replay uses: no deadline (the server's end closing
+// wakes it).
+bool transferWaiting(int socket, char* bytes, std::size_t size, bool sending) {
+    bool timedOut = false;
+    return transfer(socket, bytes, size, sending, std::chrono::steady_clock::time_point::max(), timedOut);
+}
+
+// The CPU limit of one check: cpuSeconds more than the child has used so far, rounded up.
+// Only the soft limit moves (a child cannot raise a hard limit it lowered); the default
+// action of SIGXCPU ends the child, and the wall time backs it.
+void allowCpuForOneCheck(int cpuSeconds) {
+    rusage used{};
+    getrusage(RUSAGE_SELF, &used);
+    rlimit cpu{};
+    getrlimit(RLIMIT_CPU, &cpu);
+    cpu.rlim_cur = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec + 1 + cpuSeconds);
+    if (cpu.rlim_max != RLIM_INFINITY && cpu.rlim_cur > cpu.rlim_max)
+        cpu.rlim_cur = cpu.rlim_max;
+    setrlimit(RLIMIT_CPU, &cpu);
+}
+
+// A child's life: replays in (their size, then their bytes), outcomes out, until the
+// server closes its end. What the check leaves in memory is freed before the next: the
+// game's check keeps no state of its own between replays.
+[[noreturn]] void serveChecks(ReplayCheck check, const IsolationLimits& limits, int socket) {
+    // None of the server's descriptors (its listening socket, its clients, other children's
+    // sockets, the database) stays open in a child that may outlive the request.
+    if (socket > 3)
+        close_range(3, static_cast<unsigned>(socket) - 1, 0);
+    close_range(static_cast<unsigned>(socket) + 1, ~0u, 0);
+    // The forking thread's signal mask and the server's dispositions are no business of a check.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGXCPU, SIG_DFL);
     if (kLimitAddressSpace) {
         rlimit memory{limits.memoryBytes, limits.memoryBytes};
         setrlimit(RLIMIT_AS, &memory);
     }
-    rlimit cpu{static_cast<rlim_t>(limits.cpuSeconds), static_cast<rlim_t>(limits.cpuSeconds) + 1};
-    setrlimit(RLIMIT_CPU, &cpu);
-    CheckOutcome outcome;
-    try {
-        check(reinterpret_cast<const unsigned char*>(replay.data()), replay.size(), outcome);
-    } catch (const std::bad_alloc&) {
-        _exit(kOutOfMemoryExit);
-    } catch (...) {
-        _exit(kThrewExit);
-    }
-    outcome.token[sizeof outcome.token - 1] = '\0';
-    outcome.sentence[sizeof outcome.sentence - 1] = '\0';
-    const char* bytes = reinterpret_cast<const char*>(&outcome);
-    std::size_t written = 0;
-    while (written < sizeof outcome) {
-        ssize_t n = write(output, bytes + written, sizeof outcome - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
+    std::string replay;
+    for (;;) {
+        std::uint64_t size = 0;
+        if (!transferWaiting(socket, reinterpret_cast<char*>(&size), sizeof size, false))
+            _exit(0);
+        CheckOutcome outcome;
+        try {
+            replay.resize(size);
+            if (!transferWaiting(socket, replay.data(), size, false))
+                _exit(0);
+            allowCpuForOneCheck(limits.cpuSeconds);
+            check(reinterpret_cast<const unsigned char*>(replay.data()), replay.size(), outcome);
+        } catch (const std::bad_alloc&) {
+            _exit(kOutOfMemoryExit);
+        } catch (...) {
             _exit(kThrewExit);
-        written += static_cast<std::size_t>(n);
+        }
+        outcome.token[sizeof outcome.token - 1] = '\0';
+        outcome.sentence[sizeof outcome.sentence - 1] = '\0';
+        if (!transferWaiting(socket, reinterpret_cast<char*>(&outcome), sizeof outcome, true))
+            _exit(kThrewExit);
     }
-    _exit(0);
 }
 
 Refusal refusal(RefusalKind kind, std::string sentence) {
@@ -97,68 +156,111 @@ std::variant<Verified, Refusal> fromOutcome(const CheckOutcome& outcome) {
     }
 }
 
-// Reads the outcome until the child closes the pipe or the deadline passes; false on timeout.
-bool readOutcome(int input, CheckOutcome& outcome, std::size_t& received, int wallMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wallMs);
-    char* bytes = reinterpret_cast<char*>(&outcome);
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd waiting{input, POLLIN, 0};
-        int ready = poll(&waiting, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return false;
-        char scratch[256];
-        char* into = received < sizeof outcome ? bytes + received : scratch;
-        std::size_t room = received < sizeof outcome ? sizeof outcome - received : sizeof scratch;
-        ssize_t n = read(input, into, room);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return true;
-        received += static_cast<std::size_t>(n);
+// The verdict on a check whose child ended (or was killed) before it handed back an outcome.
+Refusal fromChildEnd(int status, bool killed) {
+    if (killed || (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)))
+        return refusal(RefusalKind::TooCostly, "The replay could not be verified: its check ran out of time.");
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemoryExit)
+        return refusal(RefusalKind::TooCostly, "The replay could not be verified: its check ran out of memory.");
+    return refusal(RefusalKind::Crashed, "The check of this replay failed on the server.");
+}
+
+int reap(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    return status;
 }
 
 }  // namespace
 
 bool isolationLimitsMemory() { return kLimitAddressSpace; }
 
+CheckerPool::CheckerPool(ReplayCheck check, IsolationLimits limits, int checksPerChild)
+    : check_(check), limits_(limits), checksPerChild_(std::max(checksPerChild, 1)) {}
+
+CheckerPool::~CheckerPool() {
+    for (Child& child : idle_) {
+        close(child.socket);
+        reap(child.pid);
+    }
+}
+
+std::size_t CheckerPool::childrenStarted() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return started_;
+}
+
+CheckerPool::Child CheckerPool::take() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        while (!idle_.empty()) {
+            Child child = idle_.back();
+            idle_.pop_back();
+            int status = 0;
+            if (waitpid(child.pid, &status, WNOHANG) == 0)
+                return child;
+            close(child.socket);  // ended while it waited (killed from outside): reaped
+        }
+        started_ += 1;
+    }
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(ends[0]);
+        serveChecks(check_, limits_, ends[1]);
+    }
+    close(ends[1]);
+    if (pid < 0) {
+        close(ends[0]);
+        return {};
+    }
+    return {pid, ends[0], 0};
+}
+
+void CheckerPool::giveBack(Child child) {
+    if (child.checks < checksPerChild_) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        idle_.push_back(child);
+        return;
+    }
+    close(child.socket);  // the child reads the end of its replays and exits
+    reap(child.pid);
+}
+
+std::variant<Verified, Refusal> CheckerPool::run(const std::string& replay) {
+    for (;;) {
+        Child child = take();
+        if (child.pid < 0)
+            return refusal(RefusalKind::Crashed, "The server could not start the check of this replay.");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits_.wallMs);
+        std::uint64_t size = replay.size();
+        bool timedOut = false;
+        const bool sent = transfer(child.socket, reinterpret_cast<char*>(&size), sizeof size, true, deadline, timedOut) &&
+                          transfer(child.socket, const_cast<char*>(replay.data()), replay.size(), true, deadline, timedOut);
+        CheckOutcome outcome;
+        if (sent && transfer(child.socket, reinterpret_cast<char*>(&outcome), sizeof outcome, false, deadline, timedOut)) {
+            child.checks += 1;
+            giveBack(child);
+            return fromOutcome(outcome);
+        }
+        if (timedOut)
+            kill(child.pid, SIGKILL);
+        close(child.socket);
+        const int status = reap(child.pid);
+        // A child that had checked replays before and was gone before it took this one was
+        // ended from outside: a fresh child checks the replay.
+        if (!sent && !timedOut && child.checks > 0)
+            continue;
+        return fromChildEnd(status, timedOut);
+    }
+}
+
 std::variant<Verified, Refusal> runIsolated(ReplayCheck check, const std::string& replay,
                                             const IsolationLimits& limits) {
-    int pipeEnds[2];
-    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
-        return refusal(RefusalKind::Crashed, "The server could not start the check of this replay.");
-    pid_t child = fork();
-    if (child < 0) {
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        return refusal(RefusalKind::Crashed, "The server could not start the check of this replay.");
-    }
-    if (child == 0) {
-        close(pipeEnds[0]);
-        runChild(check, replay, limits, pipeEnds[1]);
-    }
-    close(pipeEnds[1]);
-    CheckOutcome outcome;
-    std::size_t received = 0;
-    bool finished = readOutcome(pipeEnds[0], outcome, received, limits.wallMs);
-    close(pipeEnds[0]);
-    if (!finished)
-        kill(child, SIGKILL);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!finished || (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)))
-        return refusal(RefusalKind::TooCostly, "The replay could not be verified: its check ran out of time.");
-    if (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemoryExit)
-        return refusal(RefusalKind::TooCostly, "The replay could not be verified: its check ran out of memory.");
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || received != sizeof outcome)
-        return refusal(RefusalKind::Crashed, "The check of this replay failed on the server.");
-    return fromOutcome(outcome);
+    return CheckerPool(check, limits, 1).run(replay);
 }
 
 std::variant<ReplayHeader, Refusal> readReplayHeader(const std::string& replay) {

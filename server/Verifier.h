@@ -7,8 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <variant>
+#include <vector>
+
+#include <sys/types.h>
 
 namespace zvserver {
 
@@ -83,27 +87,63 @@ struct IsolationLimits {
 // space: there the child's memory is bounded by its wall time only.
 bool isolationLimitsMemory();
 
-// Runs check on the replay in a forked child under the limits and reads its outcome.
+// Children that run checks one replay after another, each forked once and handed its
+// replays over a socket: a check then pays no fork, no first touch of the memory it uses and
+// no binding of the game's symbols. Every check keeps the limits of a child of its own: its
+// CPU limit is set afresh for it (at least cpuSeconds, at most one more), the memory limit
+// holds for the child's life, and a check past the wall time has its child killed. A child
+// that crashes, runs out of time or memory, or is killed costs the replay it was checking
+// and nothing else: the next check starts a fresh child. A child keeps no descriptor of the
+// server's but its socket, and ends when the server closes it or dies. Safe to call from
+// several threads: as many children as checks run at once.
+class CheckerPool {
+public:
+    CheckerPool(ReplayCheck check, IsolationLimits limits, int checksPerChild = 256);
+    ~CheckerPool();
+    CheckerPool(const CheckerPool&) = delete;
+    CheckerPool& operator=(const CheckerPool&) = delete;
+
+    // Checks the replay in a child under the limits and reads its outcome.
+    std::variant<Verified, Refusal> run(const std::string& replay);
+    // Children forked so far.
+    std::size_t childrenStarted() const;
+
+private:
+    struct Child {
+        pid_t pid = -1;
+        int socket = -1;
+        int checks = 0;
+    };
+    Child take();
+    void giveBack(Child child);
+
+    ReplayCheck check_;
+    IsolationLimits limits_;
+    int checksPerChild_;
+    mutable std::mutex mutex_;
+    std::vector<Child> idle_;
+    std::size_t started_ = 0;
+};
+
+// Runs check on the replay in a forked child of its own under the limits and reads its outcome.
 std::variant<Verified, Refusal> runIsolated(ReplayCheck check, const std::string& replay,
                                             const IsolationLimits& limits);
 
-// A Verifier from a header reader and a check run in isolation.
+// A Verifier from a header reader and a check run in isolation, by a pool of children.
 class IsolatedVerifier : public Verifier {
 public:
     IsolatedVerifier(HeaderReader header, ReplayCheck check, std::uint32_t rulesVersion,
                      IsolationLimits limits = {})
-        : header_(header), check_(check), rulesVersion_(rulesVersion), limits_(limits) {}
+        : header_(header), rulesVersion_(rulesVersion), checkers_(check, limits) {}
     std::uint32_t rulesVersion() const override { return rulesVersion_; }
     std::variant<ReplayHeader, Refusal> readHeader(const std::string& replay) override { return header_(replay); }
-    std::variant<Verified, Refusal> verify(const std::string& replay) override {
-        return runIsolated(check_, replay, limits_);
-    }
+    std::variant<Verified, Refusal> verify(const std::string& replay) override { return checkers_.run(replay); }
+    const CheckerPool& checkers() const { return checkers_; }
 
 private:
     HeaderReader header_;
-    ReplayCheck check_;
     std::uint32_t rulesVersion_;
-    IsolationLimits limits_;
+    CheckerPool checkers_;
 };
 
 // The header of a .zvr file: its token, seed and rules version, read by the game's own

@@ -5,6 +5,13 @@
 //       answering the stage report) until game over or MINUTES of play (default 60), then
 //       quits; the game's replay is written to FILE, carrying a score server's TOKEN when
 //       one is given. The shipped demo is made so.
+//   zolga-replaybot last FILE [SEED] [MINUTES] [TOKEN]
+//       the same bot, looking ahead before each move and dodging whatever would hit its
+//       ship, plays one game until game over or MINUTES of play (default 10). It lasts ten
+//       minutes: the score server's benchmark submits such games.
+//   zolga-replaybot again FROM FILE TOKEN
+//       plays the game recorded in FROM again, input for input, as a live game carrying
+//       TOKEN, and writes its replay to FILE: the same game for another token.
 //   zolga-replaybot bench [GAMES]
 //       the verifier's time a minute of play (and for ten minutes) and the bytes a minute,
 //       over the bot's games of seeds 1..GAMES (default 20).
@@ -21,13 +28,19 @@
 //       STAGES stages have been played; each game's replay is verified. Prints the stages
 //       a second; exit 1 when a replay does not verify.
 #include "app/Game.h"
+#include "app/Playback.h"
 #include "app/Verify.h"
 #include "actors/Alien.h"
 #include "actors/AlienMissile.h"
 #include "actors/PlayerShip.h"
+#include "replay/ReplayReader.h"
 #include "rules/Random.h"
 #include "sound/SoundSink.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +70,13 @@ struct Driver {
     bool playing() const { return game->inGame; }
 };
 
+// Presses or lets go of the arrows so that exactly these are held.
+void holdArrows(Game& game, bool left, bool right) {
+    const bool heldLeft = game.session.arrowKeys & KeyLeft, heldRight = game.session.arrowKeys & KeyRight;
+    if (left != heldLeft) game.recordSpecial(keys::Left, left ? KeyAction::Press : KeyAction::Release);
+    if (right != heldRight) game.recordSpecial(keys::Right, right ? KeyAction::Press : KeyAction::Release);
+}
+
 // Under the lowest alien, firing when near it; Enter at the stage report.
 void botInput(Game& game, std::uint64_t frame) {
     GameSession& s = game.session;
@@ -80,9 +100,7 @@ void botInput(Game& game, std::uint64_t frame) {
     for (const auto& alien : s.aliens)
         if (alien->attacking && danger(*alien)) dx = alien->x > s.playerShip->x ? -100.0f : 100.0f;
     const bool left = dx < -8, right = dx > 8;
-    const bool heldLeft = s.arrowKeys & KeyLeft, heldRight = s.arrowKeys & KeyRight;
-    if (left != heldLeft) game.recordSpecial(keys::Left, left ? KeyAction::Press : KeyAction::Release);
-    if (right != heldRight) game.recordSpecial(keys::Right, right ? KeyAction::Press : KeyAction::Release);
+    holdArrows(game, left, right);
     if (!left && !right && frame % 4 == 0) game.recordKey(' ');
 }
 
@@ -114,6 +132,108 @@ int record(const std::string& path, std::uint64_t seed, std::uint64_t minutes, c
     Driver d(seed);
     d.game->nextToken = token;
     botGame(minutes, d);
+    return save(path, d);
+}
+
+// --- The bot that lasts: before each stretch of play it looks ahead in a forked copy of
+// itself, which plays exactly what would follow (the game is deterministic), and takes
+// another way when its aim would lose the ship within the horizon. Only the bot looks
+// ahead: the game it records is played once, frame by frame, like any other.
+
+enum class Plan { Aim, Still, Left, Right, LeftThenAim, RightThenAim };
+constexpr Plan kOtherPlans[] = {Plan::LeftThenAim, Plan::RightThenAim, Plan::Still, Plan::Left, Plan::Right};
+constexpr int kHorizonFrames = 150;  // 2.5 s: longer than a dive or a missile's fall takes
+constexpr int kPlanFrames = 5;       // frames a plan is followed before the next look ahead
+constexpr int kSidestepFrames = 20;
+
+bool shipLost(const Game& game) {
+    const GameSession& s = game.session;
+    return s.playerDestroyed || !s.playerShip || s.playerShip->exploding;
+}
+
+// Step `step` of `plan`: the arrows held and the fire pressed in this frame.
+void follow(Plan plan, int step, Game& game, std::uint64_t frame) {
+    if (plan == Plan::LeftThenAim || plan == Plan::RightThenAim) {
+        if (step >= kSidestepFrames) plan = Plan::Aim;
+        else plan = plan == Plan::LeftThenAim ? Plan::Left : Plan::Right;
+    }
+    if (plan == Plan::Aim) return botInput(game, frame);
+    holdArrows(game, plan == Plan::Left, plan == Plan::Right);
+    if (frame % 4 == 0) game.recordKey(' ');
+}
+
+// The frames the ship lasts (kHorizonFrames when it outlives the horizon) if `plan` is
+// followed from here on, played in a forked copy of this process.
+int lasts(Driver& d, Plan plan) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        std::perror("zolga-replaybot: fork");
+        std::exit(1);
+    }
+    if (child == 0) {
+        for (int step = 0; step < kHorizonFrames; ++step) {
+            follow(plan, step, *d.game, d.frames);
+            d.frame();
+            if (!d.playing() || shipLost(*d.game)) _exit(step);
+        }
+        _exit(kHorizonFrames);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+}
+
+Plan choosePlan(Driver& d) {
+    const GameSession& s = d.game->session;
+    if (shipLost(*d.game) || s.stageReportShown || s.shipEntering) return Plan::Aim;
+    Plan best = Plan::Aim;
+    int bestLasts = lasts(d, best);
+    for (std::size_t i = 0; i < std::size(kOtherPlans) && bestLasts < kHorizonFrames; ++i) {
+        const int n = lasts(d, kOtherPlans[i]);
+        if (n > bestLasts) best = kOtherPlans[i], bestLasts = n;
+    }
+    return best;
+}
+
+int recordLasting(const std::string& path, std::uint64_t seed, std::uint64_t minutes, const std::string& token) {
+    Driver d(seed);
+    d.game->nextToken = token;
+    d.game->recordKey('\r');
+    d.frame();
+    while (d.playing()) {
+        const Plan plan = choosePlan(d);
+        for (int step = 0; step < kPlanFrames && d.playing(); ++step) {
+            if (d.game->gamePlayMs >= minutes * 60000) d.game->recordKey('q');
+            follow(plan, step, *d.game, d.frames);
+            d.frame();
+        }
+    }
+    return save(path, d);
+}
+
+// A recorded game played again live, input for input, as a new game carrying `token`: the
+// same play, recorded afresh for another of a score server's tokens.
+int recordAgain(const std::string& from, const std::string& path, const std::string& token) {
+    const replay::ReadResult read = replay::readFile(from);
+    if (!read.ok()) {
+        std::fprintf(stderr, "zolga-replaybot: %s: %s\n", from.c_str(), read.message.c_str());
+        return 2;
+    }
+    Driver d(read.replay.seed);
+    d.game->nextToken = token;
+    d.toolkitMs = 0;
+    for (const replay::Frame& frame : read.replay.frames) {
+        d.toolkitMs += frame.stepMs;
+        applyInputs(*d.game, frame, d.width, d.height);
+        d.game->update({d.toolkitMs, d.width, d.height});
+        d.frames += 1;
+    }
+    if (d.playing() || d.game->lastReplay.empty()) {
+        std::fprintf(stderr, "zolga-replaybot: %s: the game does not end where the replay does\n", from.c_str());
+        return 1;
+    }
     return save(path, d);
 }
 
@@ -210,12 +330,16 @@ int main(int argc, char** argv) {
         return argc > i ? std::strtoull(argv[i], nullptr, 10) : otherwise;
     };
     if (mode == "record") return record(argv[2], number(3, 1), number(4, 60), argc > 5 ? argv[5] : "");
+    if (mode == "last") return recordLasting(argv[2], number(3, 1), number(4, 10), argc > 5 ? argv[5] : "");
+    if (mode == "again" && argc == 5) return recordAgain(argv[2], argv[3], argv[4]);
     if (mode == "bench") return bench(number(2, 20));
     if (mode == "random") return recordRandom(argv[2], number(3, 1), number(4, 10));
     if (mode == "checkpoints" && argc == 3) return runVerify(argv[2], true);
     if (mode == "time") return runVerifyTiming(argv[2], static_cast<int>(number(3, 5)));
     if (mode == "soak") return soak(number(2, 1000), number(3, 1));
-    std::fputs("usage: zolga-replaybot record FILE [SEED] [MINUTES] [TOKEN]\n       zolga-replaybot random FILE [SEED] [MINUTES]\n"
+    std::fputs("usage: zolga-replaybot record FILE [SEED] [MINUTES] [TOKEN]\n"
+               "       zolga-replaybot last FILE [SEED] [MINUTES] [TOKEN]\n       zolga-replaybot again FROM FILE TOKEN\n"
+               "       zolga-replaybot random FILE [SEED] [MINUTES]\n"
                "       zolga-replaybot checkpoints FILE\n       zolga-replaybot time FILE [ROUNDS]\n"
                "       zolga-replaybot bench [GAMES]\n       zolga-replaybot soak STAGES [SEED]\n",
                stderr);

@@ -1,4 +1,4 @@
-// The shared machinery of every moving object: box overlap, rotation, and the
+// The shared machinery of every moving object: position, rotation, and the
 // explosion's flying, slowing and fading debris.
 #include "actors/Actor.h"
 
@@ -13,24 +13,7 @@ constexpr std::int64_t debrisDecayMs = 5;
 constexpr float debrisDecay = 0.04f;  // share of the speed lost on each decay frame
 constexpr float kBlack[3] = {0, 0, 0};
 
-struct Box {
-    float left, bottom, right, top;
-};
-
-Box boxOf(const Actor& a) {
-    float left = a.x + a.width * a.anchorX;
-    float bottom = a.y + a.height * a.anchorY;
-    return {left, bottom, left + a.width, bottom + a.height};
-}
-
 }  // namespace
-
-bool Actor::overlaps(const Actor& other) const {
-    Box self = boxOf(*this);
-    Box them = boxOf(other);
-    return them.right > self.left && them.top > self.bottom && them.left < self.right &&
-           them.bottom < self.top;
-}
 
 void Actor::setPosition(float nx, float ny) {
     x = nx;

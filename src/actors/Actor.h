@@ -101,4 +101,21 @@ public:
     float anchorX = 0, anchorY = 0;  // box left = x + width * anchorX, bottom = y + height * anchorY
     const Outline* outline = nullptr;  // one of the kind's own outlines, which outlive the actor
     Marks marks = Marks::None;
+
+private:
+    struct Box {
+        float left, bottom, right, top;
+    };
+    Box box() const {
+        const float left = x + static_cast<float>(width) * anchorX;
+        const float bottom = y + static_cast<float>(height) * anchorY;
+        return {left, bottom, left + static_cast<float>(width), bottom + static_cast<float>(height)};
+    }
 };
+
+// Inline: every frame tests the laser and the ship against each alien.
+inline bool Actor::overlaps(const Actor& other) const {
+    const Box self = box();
+    const Box them = other.box();
+    return them.right > self.left && them.top > self.bottom && them.left < self.right && them.bottom < self.top;
+}

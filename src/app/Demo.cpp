@@ -64,9 +64,3 @@ bool Demo::advance(std::int64_t now) {
     caption.setPosition(middle - static_cast<float>(scaledWidth(caption)) / 2, static_cast<float>(s.topY + 10));
     return !player.finished();
 }
-
-void Demo::draw() const {
-    if (game->screen != ScreenState::Playing) return;  // before its first frame
-    game->draw();
-    caption.draw();
-}

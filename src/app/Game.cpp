@@ -166,15 +166,6 @@ bool Game::titlePressed() {
     return true;
 }
 
-void Game::draw() const {
-    if (demo)
-        demo->draw();
-    else if (screen == ScreenState::Playing)
-        session.draw();
-    else
-        screens.draw();
-}
-
 void Game::apply(const Input& input, const Frame& frame) {
     applying = frame;
     switch (input.kind) {

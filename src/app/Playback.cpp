@@ -1,14 +1,6 @@
 #include "app/Playback.h"
 
-ReplayPlayer::ReplayPlayer(Game& game, const replay::Replay& replay) : game(game), replay(replay) {
-    game.playingBack = true;
-    game.nextSeed = replay.seed;
-}
-
-bool ReplayPlayer::step() {
-    if (finished()) return false;
-    const replay::Frame& frame = replay.frames[played];
-    toolkitMs += frame.stepMs;  // the clock takes its reading modulo 2^32, as the toolkit's wraps
+void applyInputs(Game& game, const replay::Frame& frame, std::int32_t& width, std::int32_t& height) {
     for (const replay::Input& input : frame.inputs) {
         switch (input.kind) {
             case replay::Input::Kind::Key:
@@ -29,6 +21,18 @@ bool ReplayPlayer::step() {
                 break;
         }
     }
+}
+
+ReplayPlayer::ReplayPlayer(Game& game, const replay::Replay& replay) : game(game), replay(replay) {
+    game.playingBack = true;
+    game.nextSeed = replay.seed;
+}
+
+bool ReplayPlayer::step() {
+    if (finished()) return false;
+    const replay::Frame& frame = replay.frames[played];
+    toolkitMs += frame.stepMs;  // the clock takes its reading modulo 2^32, as the toolkit's wraps
+    applyInputs(game, frame, width, height);
     game.update({toolkitMs, width, height});
     played += 1;
     compare();

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+// Hands a recorded frame's inputs to `game` as the toolkit's callbacks would; a resize
+// changes the window size the next update reads.
+void applyInputs(Game& game, const replay::Frame& frame, std::int32_t& width, std::int32_t& height);
+
 class ReplayPlayer {
 public:
     // Plays `replay` (which must outlive the player) through `game`, fresh from start-up

@@ -81,7 +81,3 @@ void ScreenList::showGameOver(std::uint32_t score, bool newHighScore) {
 void ScreenList::update(std::int64_t now) {
     for (const auto& label : labels) label->update(now);
 }
-
-void ScreenList::draw() const {
-    for (const auto& label : labels) label->draw();
-}

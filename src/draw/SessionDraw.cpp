@@ -24,13 +24,13 @@ void drawBoundaryLines(float width, float bottomY, float topY) {
     glPopMatrix();
 }
 
-void drawStars(const OwnedList<Star>& stars) {
+void drawStars(const std::vector<Star>& stars) {
     glPushMatrix();
     glLoadIdentity();
     glBegin(GL_POINTS);
-    for (const auto& star : stars) {
-        glColor3ub(star->colour[0], star->colour[1], star->colour[2]);
-        glVertex2f(star->x, star->y);
+    for (const Star& star : stars) {
+        glColor3ub(star.colour[0], star.colour[1], star.colour[2]);
+        glVertex2f(star.x, star.y);
     }
     glEnd();
     glPopMatrix();

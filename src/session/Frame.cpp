@@ -33,7 +33,7 @@ bool GameSession::update(const Frame& in) {
 
     if (!stageReportShown) updatePlay();
     const Frame& f = currentFrame();
-    for (const auto& star : stars) star->scroll(f);
+    scrollStars(stars, f);
     if (shipEntering && playerShip) glideEnteringShip();
 
     if (playerDestroyed && attackingCount == 0) {

@@ -39,7 +39,7 @@ GameSession::~GameSession() {
     clearAndRelease(aliens);
     clearAndRelease(missiles);
     clearAndRelease(reserveShips);
-    clearAndRelease(stars);
+    std::vector<Star>().swap(stars);
     clearAndRelease(reportLabels);
 }
 
@@ -85,8 +85,8 @@ void GameSession::newGame(const Frame& in) {
     lastFrameTime = frame.now;
     nextFormationStepTime = frame.now;
 
-    clearOwned(stars);
-    for (int i = 0; i < kStarCount; ++i) stars.push_back(std::make_unique<Star>(currentFrame()));
+    stars.clear();
+    for (int i = 0; i < kStarCount; ++i) stars.emplace_back(currentFrame());
 
     scoreLabel->setPosition(10.0f, static_cast<float>(topY + 10));
     updateScoreLabel();

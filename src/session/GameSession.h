@@ -6,15 +6,16 @@
 #include "core/Frame.h"
 #include "core/Keys.h"
 #include "session/OwnedList.h"
+#include "session/Star.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class AlienMissile;
 class Alien;
 class PlayerShip;
 class TextLabel;
-struct Star;
 
 // Bits of GameSession::arrowKeys.
 enum SessionKey : std::int32_t {
@@ -132,7 +133,7 @@ public:
     OwnedList<Alien> aliens;                 // the formation, in creation order
     OwnedList<AlienMissile> missiles;
     OwnedList<PlayerShip> reserveShips;  // icons; the last one is used next
-    OwnedList<Star> stars;
+    std::vector<Star> stars;  // by value: every frame moves each one
     OwnedList<TextLabel> reportLabels;
 
 private:

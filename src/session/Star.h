@@ -4,6 +4,7 @@
 #include "core/Frame.h"
 
 #include <cstdint>
+#include <vector>
 
 struct Star {
     // A star at a random place of the frame's band, with random speed and colour.
@@ -18,3 +19,8 @@ struct Star {
     float speed = 0;  // units per second
     std::uint8_t colour[3] = {0, 0, 0};
 };
+
+// Scrolls every star of the field as Star::scroll does, one after another: the fall of one
+// never touches another, so all fall first, then those below re-enter in list order (each
+// re-entry draws from the one random source, in the same order as star by star).
+void scrollStars(std::vector<Star>& stars, const Frame& frame);

@@ -93,9 +93,9 @@ std::uint64_t GameSession::stateHash(const Random& random) const {
     h.add(count(missiles.size()));
     for (const auto& missile : missiles) missile->hashInto(h, startTime);
     h.add(count(stars.size()));
-    for (const auto& star : stars) {
-        h.add(star->x).add(star->y).add(star->speed);
-        for (std::uint8_t c : star->colour) h.add(c);
+    for (const Star& star : stars) {
+        h.add(star.x).add(star.y).add(star.speed);
+        for (std::uint8_t c : star.colour) h.add(c);
     }
     return h.value();
 }

@@ -1,6 +1,7 @@
 """--verify with no display: a replay the bot recorded agrees (exit 0, the summary line), one
 whose seed is changed diverges (exit 1, naming the frame), and every file that is no replay
-it can play is refused in one line (exit 2), without a crash or a hang."""
+it can play is refused in one line (exit 2), without a crash or a hang. The bot's game played
+again for another token (`zolga-replaybot again`) is the same game; a spoiled one is refused."""
 
 import os
 import re
@@ -73,6 +74,28 @@ def main():
             check(code == 2 and len(err.strip().splitlines()) == 1, "%s: exit %d, %r" % (what, code, err.strip()))
         code, out, err = run_without_display(binary, "--verify")
         check(code == 2 and "needs a value" in err, "--verify without a file is refused")
+
+        # The bot plays a recorded game again live for another token: the same game, checkpoint
+        # for checkpoint, carrying the token; a file that is no replay is refused in one line.
+        token = "0123456789abcdef0123456789abcdef"
+        again = os.path.join(folder, "again.zvr")
+        made = subprocess.run([bot, "again", good, again, token], capture_output=True, text=True, timeout=60)
+        check(made.returncode == 0, "the bot played the game again: %r" % made.stderr)
+        listings = [subprocess.run([bot, "checkpoints", f], capture_output=True, text=True, timeout=60).stdout
+                    for f in (good, again)]
+        check(listings[0] and listings[0] == listings[1], "played again, the game computes the same checkpoints")
+        check(os.path.exists(again) and token.encode() in open(again, "rb").read(), "the replay carries the token")
+        for what, (content, expected) in spoiled_replays(data).items():
+            if expected != 2:
+                continue
+            path = os.path.join(folder, "spoiled.zvr")
+            with open(path, "wb") as f:
+                f.write(content)
+            done = subprocess.run([bot, "again", path, again + ".x", token], capture_output=True, text=True,
+                                  timeout=60)
+            check(done.returncode == 2 and len(done.stderr.strip().splitlines()) == 1 and
+                  not os.path.exists(again + ".x"), "played again, %s: exit %d, %r"
+                  % (what, done.returncode, done.stderr.strip()))
 
     if failures:
         print("%d failed" % len(failures))

@@ -24,12 +24,16 @@ IsolationLimits quick() {
     return limits;
 }
 
-std::variant<Verified, Refusal> check(const std::string& what) {
+std::string standIn(const std::string& what) {
     zvtest::StandInGame game;
     game.token = "tok";
     game.seed = 42;
     game.what = what;
-    return runIsolated(zvtest::checkStandIn, zvtest::standInReplay(game), quick());
+    return zvtest::standInReplay(game);
+}
+
+std::variant<Verified, Refusal> check(const std::string& what) {
+    return runIsolated(zvtest::checkStandIn, standIn(what), quick());
 }
 
 TEST(Isolation, HandsBackWhatTheCheckComputed) {
@@ -84,6 +88,39 @@ TEST(Isolation, ACheckPastTheWallTimeIsKilled) {
     auto verdict = runIsolated(zvtest::checkStandIn, zvtest::standInReplay(game), limits);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(std::get<Refusal>(verdict).kind, RefusalKind::TooCostly);
+}
+
+// A verifier's child checks one replay after another, each under a CPU limit of its own (three
+// checks of 0.8 s pass the most a single limit of 1 s could allow, 2 s); a check that
+// misbehaves costs its verdict and its child, and the next replay is checked by a fresh one.
+// The wall time is generous, for a loaded machine: the CPU limit is what is tested here.
+TEST(Isolation, AChildChecksReplayAfterReplayAndOneThatMisbehavesIsReplaced) {
+    IsolationLimits limits = quick();
+    limits.wallMs = 60000;
+    IsolatedVerifier verifier(zvtest::readStandInHeader, zvtest::checkStandIn, zvtest::kStandInRules, limits);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(std::holds_alternative<Verified>(verifier.verify(standIn("busy:800")))) << i;
+    EXPECT_EQ(verifier.checkers().childrenStarted(), 1u);
+    struct Case {
+        const char* what;
+        RefusalKind kind;
+        bool costsTheChild;
+    } cases[] = {{"diverge:7", RefusalKind::Diverged, false},  {"crash", RefusalKind::Crashed, true},
+                 {"loop", RefusalKind::TooCostly, true},        {"hog", RefusalKind::TooCostly, true}};
+    std::size_t started = 1;
+    for (const Case& c : cases) {
+        if (c.what == std::string("hog") && !isolationLimitsMemory())
+            continue;
+        auto verdict = verifier.verify(standIn(c.what));
+        ASSERT_TRUE(std::holds_alternative<Refusal>(verdict)) << c.what;
+        EXPECT_EQ(std::get<Refusal>(verdict).kind, c.kind) << c.what;
+        started += c.costsTheChild;
+        EXPECT_EQ(verifier.checkers().childrenStarted(), started - c.costsTheChild) << c.what;
+        auto next = verifier.verify(standIn(""));
+        ASSERT_TRUE(std::holds_alternative<Verified>(next)) << "after " << c.what;
+        EXPECT_EQ(std::get<Verified>(next).token, "tok");
+        EXPECT_EQ(verifier.checkers().childrenStarted(), started) << "after " << c.what;
+    }
 }
 
 // A real game of a few seconds, started with a server's token: Enter, some shots, quit.

@@ -1,5 +1,6 @@
 #include "StandInReplay.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -59,6 +60,16 @@ void checkStandIn(const unsigned char* data, std::size_t size, zvserver::CheckOu
         std::vector<std::vector<char>> heap;
         for (;;)
             heap.emplace_back(64 * 1024 * 1024, 'x');
+    }
+    if (g.what.rfind("busy:", 0) == 0) {
+        rusage used{};
+        const auto cpuMs = [&] {
+            getrusage(RUSAGE_SELF, &used);
+            return (used.ru_utime.tv_sec + used.ru_stime.tv_sec) * 1000 + (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1000;
+        };
+        const auto until = cpuMs() + std::stoi(g.what.substr(5));
+        while (cpuMs() < until) {
+        }
     }
     if (g.what.rfind("sleep:", 0) == 0)
         usleep(static_cast<useconds_t>(std::stoi(g.what.substr(6)) * 1000));

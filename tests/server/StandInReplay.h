@@ -1,7 +1,8 @@
 // A stand-in for the game's replay in the server's tests, until the game's own reader and
 // verifier are linked: one line of text, "ZVTEST token seed rules score stage frames
 // play-ms [what]", where what makes the check misbehave: "crash", "loop", "hog" (allocates
-// without end), "diverge:N", "sleep:MS" or "edited" (a score that does not match the game).
+// without end), "busy:MS" (spends MS of CPU time, then verifies), "diverge:N", "sleep:MS" or
+// "edited" (a score that does not match the game).
 #pragma once
 
 #include "Verifier.h"

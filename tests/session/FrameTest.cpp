@@ -81,7 +81,7 @@ TEST_F(Frame, PauseFreezesActorsAndHidesTheLaserWhileStarsFallAndAShipGlides) {
     session.missiles.back()->setPosition(600, 300);
     Alien& alien = *session.aliens.front();
     alien.setPosition(400, 300);
-    const float starY = session.stars.front()->y;
+    const float starY = session.stars.front().y;
     session.arrowKeys = KeyRight;
     const float shipX = session.playerShip->x;
 
@@ -92,7 +92,7 @@ TEST_F(Frame, PauseFreezesActorsAndHidesTheLaserWhileStarsFallAndAShipGlides) {
     EXPECT_EQ(session.playerShip->laser->y, laserY);
     EXPECT_EQ(session.missiles.back()->y, 300.0f);
     EXPECT_EQ(alien.y, 300.0f);
-    EXPECT_NE(session.stars.front()->y, starY);
+    EXPECT_NE(session.stars.front().y, starY);
     // Ship, aliens and missile are drawn; the laser (a two-point loop) is not.
     const auto loops = fakegl::primitives(GL_LINE_LOOP);
     const auto twoPoint = std::count_if(loops.begin(), loops.end(),

@@ -144,11 +144,11 @@ TEST_F(NewGame, ShortNarrowAndEmptyWindowsKeepAWholeField) {
             ASSERT_GE(session.formationX, 32u);
             ASSERT_LE(session.formationX, session.formationMaxX);
         }
-        for (const auto& star : session.stars) {
-            EXPECT_GE(star->y, 50.0f);
-            EXPECT_LE(star->y, static_cast<float>(session.topY));
-            EXPECT_GE(star->x, 0.0f);
-            EXPECT_LT(star->x, static_cast<float>(std::max(w.width, 1)));
+        for (const Star& star : session.stars) {
+            EXPECT_GE(star.y, 50.0f);
+            EXPECT_LE(star.y, static_cast<float>(session.topY));
+            EXPECT_GE(star.x, 0.0f);
+            EXPECT_LT(star.x, static_cast<float>(std::max(w.width, 1)));
         }
     }
 }

@@ -10,12 +10,12 @@ using Stars = SessionTest;
 // The frame updates, then draws: each star is drawn where this frame's fall left it.
 TEST_F(Stars, FallThenAreDrawnInOnePointsPass) {
     std::vector<fakegl::Point> before;
-    for (const auto& star : session.stars) {
-        EXPECT_GE(star->y, 50.0f);
-        EXPECT_LT(star->y, 550.0f);
-        EXPECT_GE(star->speed, 64.0f);
-        EXPECT_LE(star->speed, 191.0f);
-        before.push_back({star->x, star->y});
+    for (const Star& star : session.stars) {
+        EXPECT_GE(star.y, 50.0f);
+        EXPECT_LT(star.y, 550.0f);
+        EXPECT_GE(star.speed, 64.0f);
+        EXPECT_LE(star.speed, 191.0f);
+        before.push_back({star.x, star.y});
     }
     holdAttacks();
     frame(20);
@@ -27,7 +27,7 @@ TEST_F(Stars, FallThenAreDrawnInOnePointsPass) {
     ASSERT_EQ(points.size(), 1u);
     ASSERT_EQ(points[0].vertices.size(), 150u);
     for (std::size_t i = 0; i < 150; ++i) {
-        const Star& star = *session.stars[i];
+        const Star& star = session.stars[i];
         EXPECT_EQ(points[0].vertices[i].x, star.x);
         EXPECT_EQ(points[0].vertices[i].y, star.y);
         EXPECT_TRUE(points[0].colours[i] == (fakegl::Colour{star.colour[0], star.colour[1], star.colour[2]}));
@@ -38,7 +38,7 @@ TEST_F(Stars, FallThenAreDrawnInOnePointsPass) {
 }
 
 TEST_F(Stars, AStarFallingBelowTheLineReentersAtTopY) {
-    Star& star = *session.stars.front();
+    Star& star = session.stars.front();
     star.y = 51;
     star.speed = 100;
     session.frame.dt = 0.5f;

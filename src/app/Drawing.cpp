@@ -1,0 +1,26 @@
+// The drawing of the app's objects, apart from the rest of them: a program that only
+// checks replays (the score server) links the game object without this file, and with it
+// without the drawing library and GL.
+#include "app/Demo.h"
+#include "app/Game.h"
+#include "app/ScreenList.h"
+#include "text/TextLabel.h"
+
+void Game::draw() const {
+    if (demo)
+        demo->draw();
+    else if (screen == ScreenState::Playing)
+        session.draw();
+    else
+        screens.draw();
+}
+
+void ScreenList::draw() const {
+    for (const auto& label : labels) label->draw();
+}
+
+void Demo::draw() const {
+    if (game->screen != ScreenState::Playing) return;  // before its first frame
+    game->draw();
+    caption.draw();
+}
