@@ -67,7 +67,10 @@ void Game::update(const FrameInput& input) {
     for (std::size_t i = 0; i < pending.size() && !quitDuringGame; ++i) apply(pending[i], frame);
     pending.clear();
     // An F11 key-up counts once F11 has stayed up a while: see pressSpecial.
-    if (f11Released && frame.now - f11ReleasedAt >= kF11RepeatGapMs) f11Held = f11Released = false;
+    if (f11ReleasedAt && frame.now - *f11ReleasedAt >= kF11RepeatGapMs) {
+        f11Held = false;
+        f11ReleasedAt.reset();
+    }
     if (quitDuringGame) {
         // The game's "q" ends it before this frame's update, as it ends the program live.
         quitDuringGame = false;
@@ -230,9 +233,8 @@ void Game::pressSpecial(int key, KeyAction action) {
         if (action == KeyAction::Press) {
             if (!f11Held && !playingBack) requestFullScreen(!platform::isFullScreen());
             f11Held = true;
-            f11Released = false;
-        } else {
-            f11Released = f11Held;
+            f11ReleasedAt.reset();
+        } else if (f11Held) {
             f11ReleasedAt = applying.now;
         }
         return;

@@ -108,8 +108,8 @@ public:
     SoundSink& sound;
     PadState lastPad;  // the previous reading, which the next is compared with
     bool f11Held = false;      // one full-screen switch per press of F11
-    bool f11Released = false;  // F11 came up and has not gone down again
-    std::int64_t f11ReleasedAt = 0;  // the time of the frame that applied that key-up
+    // The time of the frame that applied F11's key-up, while it has not gone down again.
+    std::optional<std::int64_t> f11ReleasedAt;
 
 private:
     struct Input {

@@ -22,23 +22,10 @@ void Star::reset(const Frame& f) {
 void scrollStars(std::vector<Star>& stars, const Frame& f) {
     const float dt = f.dt;
     const auto bottom = static_cast<float>(f.bottomY);
-    const std::size_t count = stars.size();
-    std::size_t firstBelow = count;
-    for (std::size_t i = count; i-- > 0;) {
-        stars[i].y -= dt * stars[i].speed;
-        if (stars[i].y < bottom) firstBelow = i;
-    }
-    for (std::size_t i = firstBelow; i < count; ++i)
-        if (stars[i].y < bottom) {
-            stars[i].reset(f);
-            stars[i].y = static_cast<float>(f.topY);
+    for (Star& star : stars) star.y -= dt * star.speed;
+    for (Star& star : stars)
+        if (star.y < bottom) {
+            star.reset(f);
+            star.y = static_cast<float>(f.topY);
         }
-}
-
-void Star::scroll(const Frame& f) {
-    y -= f.dt * speed;
-    if (y < static_cast<float>(f.bottomY)) {
-        reset(f);
-        y = static_cast<float>(f.topY);
-    }
 }

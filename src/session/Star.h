@@ -12,15 +12,13 @@ struct Star {
 
     // New random x (the frame's window width), y in the band, speed 64..191 and colour.
     void reset(const Frame& frame);
-    // Falls by dt x speed; below bottomY it re-enters at topY, reset.
-    void scroll(const Frame& frame);
 
     float x = 0, y = 0;
     float speed = 0;  // units per second
     std::uint8_t colour[3] = {0, 0, 0};
 };
 
-// Scrolls every star of the field as Star::scroll does, one after another: the fall of one
+// Each star falls by dt x speed; one below bottomY re-enters at topY, reset. The fall of one
 // never touches another, so all fall first, then those below re-enter in list order (each
 // re-entry draws from the one random source, in the same order as star by star).
 void scrollStars(std::vector<Star>& stars, const Frame& frame);

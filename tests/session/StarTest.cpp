@@ -43,7 +43,7 @@ TEST_F(Stars, AStarFallingBelowTheLineReentersAtTopY) {
     star.speed = 100;
     session.frame.dt = 0.5f;
     session.frame.windowWidth = 400;  // re-entry takes the current width
-    star.scroll(session.currentFrame());
+    scrollStars(session.stars, session.currentFrame());
     EXPECT_EQ(star.y, 550.0f);
     EXPECT_LT(star.x, 400.0f);
 }
