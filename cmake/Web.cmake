@@ -49,8 +49,16 @@ if(EMCMAKE)
   set(WEB_SHRINK)
   foreach(script ${WEB_SCRIPTS})
     get_filename_component(name ${script} NAME)
+    # The game's script runs nearly all of its functions as it starts: a hint says so, and
+    # Chromium compiles them while the script downloads rather than one by one on the page's
+    # main thread.
+    set(preamble)
+    if(name STREQUAL "zolga-virade.js")
+      set(preamble --format "preamble=\"//# allFunctionsCalledOnLoad\"")
+    endif()
     if(TERSER)
-      list(APPEND WEB_SHRINK COMMAND ${ZV_EMSCRIPTEN_ENV} ${TERSER} ${script} --compress --mangle --output ${ZV_WEB_DIR}/${name})
+      list(APPEND WEB_SHRINK COMMAND ${ZV_EMSCRIPTEN_ENV} ${TERSER} ${script} --compress --mangle ${preamble}
+                                     --output ${ZV_WEB_DIR}/${name})
     else()
       list(APPEND WEB_SHRINK COMMAND ${CMAKE_COMMAND} -E copy ${script} ${ZV_WEB_DIR}/${name})
     endif()

@@ -93,9 +93,10 @@ var Page = (function () {
     if (state === "playing") placeForm();
   }
 
-  // The game's drawing surface, made before the first key, so that the toolkit finds it
-  // made; false when the browser cannot draw WebGL. The game draws flat lines and never
-  // tests depth: the surface has no depth buffer to make, whatever the toolkit asks.
+  // The game's drawing surface, made before the program starts, so that the toolkit finds
+  // it made; false when the browser cannot draw WebGL. The game draws flat lines and never
+  // tests depth: the surface has no depth buffer to make, whatever the toolkit asks. Made
+  // again, it is the one already made.
   function makeSurface() {
     try {
       return !!(window.WebGLRenderingContext &&
@@ -149,17 +150,23 @@ var Page = (function () {
   }
 
   // then: called once the program runs (a replay to watch).
+  // The gesture's task makes the sound output, the next the drawing surface (unless made
+  // already), the one after starts the program: none of them holds the page long.
   function start(then) {
     state = "playing";
     hidePanel();
     makeAudio();
     setTimeout(function () {
       if (state !== "playing") return;
-      mainRan = true;
-      Module.callMain([]);
-      fit();  // the toolkit's start-up has set the canvas's own size: the area rules again
-      handToken();
-      if (then) then();
+      if (!makeSurface()) return fail(NO_WEBGL);
+      setTimeout(function () {
+        if (state !== "playing") return;
+        mainRan = true;
+        Module.callMain([]);
+        fit();  // the toolkit's start-up has set the canvas's own size: the area rules again
+        handToken();
+        if (then) then();
+      }, 0);
     }, 0);
   }
 
@@ -235,14 +242,26 @@ var Page = (function () {
   // --- The sounds: made by the worker while the program loads, then written where the
   // game reads them. The page is ready for the first key once both are done.
   var sounds = [], soundsMade = false, runtimeUp = false;
-  var surfaceWarm = false, makeSurfaceNow = null;  // the worker made the first WebGL surface
-  var maker = new Worker("sounds.js");
-  maker.onmessage = function (event) {
+  // What the worker said of WebGL (null until it has): true once it made the browser's
+  // first surface, which leaves the page's own quick to make at the first key.
+  var workerDraws = null, surfaceNow = null;
+  var maker = null;
+
+  function makeSounds() {
+    maker = new Worker("sounds.js");
+    maker.onmessage = onMade;
+    maker.onerror = function (event) {
+      event.preventDefault();
+      fail(LOAD_FAILED);
+    };
+  }
+
+  function onMade(event) {
     var made = event.data;
     if (made.error) return fail(LOAD_FAILED);
-    if (made.surface) {
-      surfaceWarm = true;
-      if (makeSurfaceNow) makeSurfaceNow();
+    if ("surface" in made) {
+      workerDraws = made.surface;
+      if (surfaceNow) surfaceNow();
       return;
     }
     if (made.done) {
@@ -251,11 +270,19 @@ var Page = (function () {
       return ready();
     }
     sounds.push(made);
-  };
-  maker.onerror = function (event) {
-    event.preventDefault();
-    fail(LOAD_FAILED);
-  };
+  }
+
+  // A worker may make WebGL surfaces where the page cannot (a browser with WebGL switched
+  // off for pages): the page's own surface, made while the player reads the invitation
+  // (quick once the worker has made the first), tells before the first key.
+  function checkSurface() {
+    if (state === "ready" && !makeSurface()) fail(NO_WEBGL);
+  }
+
+  function whenIdle(work) {
+    if (window.requestIdleCallback) requestIdleCallback(work, { timeout: 1000 });
+    else setTimeout(work, 100);
+  }
 
   var writing = false;
   function ready() {
@@ -271,8 +298,9 @@ var Page = (function () {
       sounds = [];
       state = "ready";
       show(INVITATION, true, play);
-      takeOver();
+      keepOffline();
       askToken();
+      whenIdle(checkSurface);
     });
   }
 
@@ -287,7 +315,10 @@ var Page = (function () {
       registration.waiting.postMessage("take over");
   }
 
-  if ("serviceWorker" in navigator) {
+  // Registered once the page is ready: the worker's first install fetches every file of the
+  // page again, which would only slow the page's own loading.
+  function keepOffline() {
+    if (!("serviceWorker" in navigator)) return;
     navigator.serviceWorker.register("sw.js").then(function (made) {
       registration = made;
       takeOver();
@@ -580,7 +611,46 @@ var Page = (function () {
     event.preventDefault();
     fail(CONTEXT_LOST);
   }, false);
-  fit();
+  // No fit() yet: the game's area is hidden until the first key, and asking the window's
+  // size now would lay the page out inside this script, before its first paint.
+
+  // then(), once the page's first look is on the screen (the browser reports its first
+  // contentful paint when the frame has been shown); at once in a tab in the background,
+  // which paints nothing until shown, and after a frame in a browser that reports no
+  // paints. A timer stands in for a report that never comes.
+  function afterFirstPaint(then) {
+    var once = function () {
+      if (then) setTimeout(then, 0);
+      then = null;
+    };
+    if (document.visibilityState === "hidden") return once();
+    setTimeout(once, 3000);
+    if (window.PerformanceObserver && (PerformanceObserver.supportedEntryTypes || []).indexOf("paint") >= 0) {
+      new PerformanceObserver(function (list, observer) {
+        if (list.getEntriesByName("first-contentful-paint").length) {
+          observer.disconnect();
+          once();
+        }
+      }).observe({ type: "paint", buffered: true });
+    } else {
+      requestAnimationFrame(once);
+    }
+  }
+
+  // The game's own script and the sound maker, once the page with its key guide is on the
+  // screen: on a slow network the script's 180 KB, and on a slow machine the making of the
+  // sounds, no longer hold back the page's first look.
+  var gameLoading = false;
+  function loadGame() {
+    if (gameLoading) return;
+    gameLoading = true;
+    makeSounds();
+    var script = document.createElement("script");
+    script.src = "zolga-virade.js";
+    script.onerror = function () { fail(LOAD_FAILED); };
+    document.body.appendChild(script);
+  }
+  afterFirstPaint(loadGame);
 
   window.Module = {
     canvas: canvas,
@@ -598,8 +668,14 @@ var Page = (function () {
     },
     onRuntimeInitialized: function () {
       if (state === "failed") return;
-      // The surface, in a task of its own once the worker has made the browser's first.
-      makeSurfaceNow = function () {
+      // Once the worker has made the browser's first WebGL surface, the page's own waits
+      // until the page is ready and nothing else is loading. A worker that could not make
+      // one leaves the page to find out now, in a task of its own, whether it can draw.
+      surfaceNow = function () {
+        if (workerDraws) {
+          runtimeUp = true;
+          return ready();
+        }
         setTimeout(function () {
           if (state === "failed") return;
           if (!makeSurface()) return fail(NO_WEBGL);
@@ -607,7 +683,7 @@ var Page = (function () {
           ready();
         }, 0);
       };
-      if (surfaceWarm) makeSurfaceNow();
+      if (workerDraws !== null) surfaceNow();
     },
     onGameEnded: gameEnded,
     onReplayKept: replayKept,

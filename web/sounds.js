@@ -4,17 +4,18 @@
 // back as { name, bytes } (the bytes moved, not copied), then { done: true }; a failure
 // posts { error: sentence } instead.
 //
-// First, it makes a throwaway WebGL surface and posts { surface: true }: the browser's
-// first WebGL surface in a page is the slow one (it connects to the graphics process), and
-// made here that wait falls on this thread, not on the page's.
+// First, it makes a throwaway WebGL surface and posts { surface: whether it was made }: the
+// browser's first WebGL surface in a page is the slow one (it connects to the graphics
+// process), and made here that wait falls on this thread, not on the page's.
 "use strict";
 
+var drawable = false;
 try {
-  new OffscreenCanvas(1, 1).getContext("webgl");
+  drawable = !!new OffscreenCanvas(1, 1).getContext("webgl");
 } catch (e) {
   // no WebGL in workers: the page's own surface pays the first-surface cost itself
 }
-postMessage({ surface: true });
+postMessage({ surface: drawable });
 
 // The module is standalone WebAssembly: the few system calls its C library may name
 // (writing to stderr, exiting) are never reached when making sounds, so each import is a

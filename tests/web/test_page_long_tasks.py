@@ -2,7 +2,7 @@
 first title frame (the player pressing a key as soon as the invitation shows): making the
 WebGL surface, making the sound output, starting the program, loading each sound into Web
 Audio, and the first frame each run in a task of their own, and the key's own task makes
-only the sound output. A probe run before the page's scripts tells tasks apart and records
+only the sound output. Nothing of the game is fetched before the page's first paint. A probe run before the page's scripts tells tasks apart and records
 which steps ran in each, beside the long tasks the browser's PerformanceObserver reports.
 
 How long each task takes is the machine's business as much as the page's (software WebGL
@@ -119,6 +119,10 @@ def test(folder, build):
         page.js("return new Promise(function (done) { setTimeout(done, 200); });")
         steps = page.js("return __zvSteps;")
         long_tasks = page.js("return __zvLong;")
+        painted = page.js("var p = performance.getEntriesByName('first-contentful-paint'); "
+                          "return p.length ? p[0].startTime : null;")
+        fetched = page.js("return performance.getEntriesByType('resource').map(function (r) {"
+                          " return [r.name.split('/').pop(), r.startTime]; });")
         page.check_console_clean()
 
     def named(name):
@@ -144,6 +148,13 @@ def test(folder, build):
         check(len(alone) <= 1, "one task makes %s: each should have a task of its own" % " and ".join(alone))
         check(names.count("sound") <= 1, "one task loads %d sounds into Web Audio (%s): one a task"
               % (names.count("sound"), names))
+    # The game's script and the sound worker wait for the page's first look to be shown.
+    check(painted is not None, "the browser reported no first contentful paint")
+    for name in ("zolga-virade.js", "sounds.js"):
+        started = [at for file, at in fetched if file == name]
+        check(started, "%s was never fetched: %s" % (name, fetched))
+        check(started[0] >= painted, "%s was fetched at %.0f ms, before the page's first paint at %.0f ms"
+              % (name, started[0], painted))
     sound_tasks = [s[1] for s in named("sound")]
     check(named("program start")[0][1] in sound_tasks,
           "the opening sound is not loaded when the program starts, so the first frame cannot play it")
