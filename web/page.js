@@ -42,7 +42,11 @@ var Page = (function () {
   var LOAD_FAILED = "The game could not be loaded (zolga-virade.wasm, zolga-virade.js, sounds.js or " +
                     "soundgen.wasm failed). Reload the page; on your own host, check that every file of " +
                     "the folder was copied.";
-  var INVITATION = touchFirst ? "Tap to play" : "Press any key or click to play";
+  // The invitation is the page's from its first paint (for a touch screen, "Tap to play",
+  // put there by a line of script before it is shown): a key, click or tap while the game
+  // still loads starts it as soon as it is ready, and meanwhile the page says so.
+  var LOADING = "Loading Zolga Virade\u2026";
+  var startWhenReady = false, replayWhenReady = null;
 
   // The panel over the page: a sentence, the key guide, and the one button that goes on.
   function show(text, withGuide, button) {
@@ -58,6 +62,18 @@ var Page = (function () {
     canvas.classList.add("off");
     turn.classList.add("off");
     if (button) button.focus();
+  }
+
+  // A start asked for while the game loads: the sound output is made in the gesture.
+  function startSoon() {
+    makeAudio();
+    startWhenReady = true;
+    waitLine();
+  }
+
+  function waitLine() {
+    message.textContent = LOADING;
+    panel.classList.add("loading");
   }
 
   function hidePanel() {
@@ -211,6 +227,10 @@ var Page = (function () {
 
   // Replay bytes (a file's, or a game of the world table's) watched in the game's window.
   function watchReplay(bytes) {
+    if (state === "loading" && !startWhenReady) {
+      replayWhenReady = bytes;
+      return waitLine();
+    }
     if (state !== "ready" && state !== "ended") return;
     FS.writeFile("/watch.zvr", bytes);
     var reason = Module._zv_watch();
@@ -240,7 +260,7 @@ var Page = (function () {
   }
 
   // --- The sounds: made by the worker while the program loads, then written where the
-  // game reads them. The page is ready for the first key once both are done.
+  // game reads them. The game can start once both are done.
   var sounds = [], soundsMade = false, runtimeUp = false;
   // What the worker said of WebGL (null until it has): true once it made the browser's
   // first surface, which leaves the page's own quick to make at the first key.
@@ -297,10 +317,14 @@ var Page = (function () {
     inSlices(sounds, function (sound) { FS.writeFile("Sounds/" + sound.name, sound.bytes); }, function () {
       sounds = [];
       state = "ready";
-      show(INVITATION, true, play);
+      // The invitation is already shown: nothing on the screen changes now.
+      loadTop();
       keepOffline();
       askToken();
       whenIdle(checkSurface);
+      if (startWhenReady) start();
+      else if (replayWhenReady) watchReplay(replayWhenReady);
+      replayWhenReady = null;
     });
   }
 
@@ -350,6 +374,7 @@ var Page = (function () {
     if (SCROLL_KEYS[event.key]) event.preventDefault();
     if (event.type !== "keydown" || event.repeat || event.ctrlKey || event.metaKey || event.altKey) return;
     if (state === "ready") start();
+    else if (state === "loading") startSoon();
     else if (state === "ended" && event.key === "Enter") playAgain();
   }
 
@@ -357,6 +382,7 @@ var Page = (function () {
     if (event.target === watch || event.target === pick) return;
     if (form.contains(event.target) || world.contains(event.target)) return;
     if (state === "ready") start();
+    else if (state === "loading") startSoon();
     else if (state === "ended") playAgain();
   }
 

@@ -11,7 +11,12 @@
 
 var drawable = false;
 try {
-  drawable = !!new OffscreenCanvas(1, 1).getContext("webgl");
+  var surface = new OffscreenCanvas(1, 1).getContext("webgl");
+  drawable = !!surface;
+  // Given back at once, here: the connection stays for the page's surface, and the graphics
+  // process does not tear this one down later while the page waits on it.
+  var lose = surface && surface.getExtension("WEBGL_lose_context");
+  if (lose) lose.loseContext();
 } catch (e) {
   // no WebGL in workers: the page's own surface pays the first-surface cost itself
 }
