@@ -45,7 +45,7 @@ var Page = (function () {
   // The invitation is the page's from its first paint (for a touch screen, "Tap to play",
   // put there by a line of script before it is shown): a key, click or tap while the game
   // still loads starts it as soon as it is ready, and meanwhile the page says so.
-  var LOADING = "Loading Zolga Virade\u2026";
+  var LOADING = "Loading Zolga Virade\u2026", INVITATION = message.textContent;
   var startWhenReady = false, replayWhenReady = null;
 
   // The panel over the page: a sentence, the key guide, and the one button that goes on.
@@ -322,9 +322,13 @@ var Page = (function () {
       keepOffline();
       askToken();
       whenIdle(checkSurface);
-      if (startWhenReady) start();
-      else if (replayWhenReady) watchReplay(replayWhenReady);
+      if (startWhenReady) return start();
+      if (!replayWhenReady) return;
+      message.textContent = INVITATION;  // back to it, should the replay be refused
+      panel.classList.remove("loading");
+      var bytes = replayWhenReady;
       replayWhenReady = null;
+      watchReplay(bytes);
     });
   }
 

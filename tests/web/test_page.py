@@ -105,32 +105,9 @@ def check_quit_and_play_again(page):
     page.wait_for(lambda: len(page.sounds_of(OPENING)) > openings, 3, "the opening sound after Play again")
 
 
-# The sound worker's messages held back until the test lets them through: the page stays
-# loading for as long as the test likes.
-HOLD_SOUNDS = """
-window.__zvHeld = [];
-window.__zvLetGo = null;
-var PageWorker = window.Worker;
-window.Worker = function (url) {
-  var worker = new PageWorker(url), deliver = null, held = true;
-  worker.addEventListener("message", function (event) {
-    if (held) __zvHeld.push(event);
-    else deliver(event);
-  });
-  Object.defineProperty(worker, "onmessage", { set: function (handler) { deliver = handler; } });
-  window.__zvLetGo = function () {
-    held = false;
-    __zvHeld.splice(0).forEach(function (event) { deliver(event); });
-  };
-  return worker;
-};
-"""
-
-
 def check_key_while_loading(folder):
-    with webpage.Page(folder, probes=[HOLD_SOUNDS]) as page:
-        page.wait_for(lambda: page.js("return !!window.__zvLetGo && __zvHeld.some(function (e) {"
-                                      " return 'surface' in e.data; });"), 10, "the sound worker at work")
+    with webpage.Page(folder, probes=[webpage.HOLD_SOUNDS]) as page:
+        page.wait_for_sound_worker()
         check("Press any key or click to play" in page.message(), "the invitation while loading reads %r"
               % page.message())
         page.key("x")
@@ -138,7 +115,7 @@ def check_key_while_loading(folder):
         check(page.state() == "loading" and page.message() == "Loading Zolga Virade\u2026",
               "a key while loading: the page is %r and says %r" % (page.state(), page.message()))
         check(page.sounds() == [], "a sound started before the game was loaded")
-        page.js("__zvLetGo();")
+        page.let_sounds_go()
         page.wait_for(lambda: page.sounds_of(OPENING), 10, "the opening sound once the game has loaded")
         check(page.state() == "playing" and page.message() is None, "the page did not start the game")
         check_captions(wait_for_shot(page, lambda s: s.lit(0, 0, 800, 600) > 0, 5, "the title screen"))

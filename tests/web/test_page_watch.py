@@ -3,7 +3,8 @@ invitation or on the ending line, shows the reader's reason (the sentence the de
 --verify gives) and changes nothing else. A game the desktop recorded (zolga-replaybot),
 picked, plays in the game's window, with the right arrow held four times as fast, to
 GAME OVER with the score --verify gives; q leaves to the title, and it can be watched again
-from the ending line."""
+from the ending line. Picked while the game still loads, a file is read once it has loaded:
+refused with its reason on the invitation, or watched."""
 
 import json
 import os
@@ -126,6 +127,23 @@ def test(folder, build):
             page.wait_for(lambda: page.state() == "playing" and page.js("return Module._zv_screen();") == 0, 5,
                           "the title after q")
             page.check_console_clean()
+
+        for path, refused in ((files[0], True), (good, False)):
+            with webpage.Page(folder, probes=[webpage.HOLD_SOUNDS]) as page:
+                page.wait_for_sound_worker()
+                pick(page, path)
+                page.wait_for(lambda: page.message() == "Loading Zolga Virade\u2026", 5,
+                              "the page saying it loads after a file was picked")
+                page.let_sounds_go()
+                if refused:
+                    expected = reason(build, path)
+                    page.wait_for(lambda: page.js("return document.getElementById('refusal').textContent;")
+                                  == expected, 10, "the reason %r once loaded" % expected)
+                    check(page.state() == "ready" and "Press any key or click to play" in page.message(),
+                          "after the refusal the page is %r and says %r" % (page.state(), page.message()))
+                else:
+                    page.wait_for_state("watching", 10)
+                page.check_console_clean()
 
 
 if __name__ == "__main__":

@@ -74,6 +74,28 @@ def _on_alarm(signum, frame):
     raise harness.Timeout("the browser test ran past its time limit")
 
 
+# For Page(probes=[HOLD_SOUNDS]): the sound worker's messages held back until the test lets
+# them through (Page.let_sounds_go), so that the page stays loading for as long as it likes.
+HOLD_SOUNDS = """
+window.__zvHeld = [];
+window.__zvLetGo = null;
+var PageWorker = window.Worker;
+window.Worker = function (url) {
+  var worker = new PageWorker(url), deliver = null, held = true;
+  worker.addEventListener("message", function (event) {
+    if (held) __zvHeld.push(event);
+    else deliver(event);
+  });
+  Object.defineProperty(worker, "onmessage", { set: function (handler) { deliver = handler; } });
+  window.__zvLetGo = function () {
+    held = false;
+    __zvHeld.splice(0).forEach(function (event) { deliver(event); });
+  };
+  return worker;
+};
+"""
+
+
 class Page:
     """A static server on a free port of 127.0.0.1 and one headless Chromium on the page."""
 
@@ -188,6 +210,14 @@ class Page:
 
     def wait_for_state(self, state, timeout=30):
         self.wait_for(lambda: self.state() == state, timeout, "the page's state %r (it is %r)" % (state, self.state()))
+
+    def wait_for_sound_worker(self):
+        """With HOLD_SOUNDS: the worker has started (its first message is held)."""
+        self.wait_for(lambda: self.js("return !!window.__zvLetGo && __zvHeld.length > 0;"), 10,
+                      "the sound worker at work")
+
+    def let_sounds_go(self):
+        self.js("__zvLetGo();")
 
     def message(self):
         return self.js("return document.getElementById('panel').classList.contains('off') ? null"
