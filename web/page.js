@@ -165,9 +165,9 @@ var Page = (function () {
     };
   }
 
-  // then: called once the program runs (a replay to watch).
-  // The gesture's task makes the sound output, the next the drawing surface (unless made
-  // already), the one after starts the program: none of them holds the page long.
+  // then: called once the program runs (a replay to watch). The gesture's task makes the
+  // sound output, the next the drawing surface (unless made already), the one after starts
+  // the program: none of them holds the page long.
   function start(then) {
     state = "playing";
     hidePanel();
@@ -263,7 +263,7 @@ var Page = (function () {
   // game reads them. The game can start once both are done.
   var sounds = [], soundsMade = false, runtimeUp = false;
   // What the worker said of WebGL (null until it has): true once it made the browser's
-  // first surface, which leaves the page's own quick to make at the first key.
+  // first surface, which leaves the page's own quick to make later.
   var workerDraws = null, surfaceNow = null;
   var maker = null;
 
