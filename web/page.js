@@ -262,9 +262,6 @@ var Page = (function () {
   // --- The sounds: made by the worker while the program loads, then written where the
   // game reads them. The game can start once both are done.
   var sounds = [], soundsMade = false, runtimeUp = false;
-  // What the worker said of WebGL (null until it has): true once it made the browser's
-  // first surface, which leaves the page's own quick to make later.
-  var workerDraws = null, surfaceNow = null;
   var maker = null;
 
   function makeSounds() {
@@ -279,11 +276,6 @@ var Page = (function () {
   function onMade(event) {
     var made = event.data;
     if (made.error) return fail(LOAD_FAILED);
-    if ("surface" in made) {
-      workerDraws = made.surface;
-      if (surfaceNow) surfaceNow();
-      return;
-    }
     if (made.done) {
       soundsMade = true;
       maker.terminate();
@@ -292,9 +284,9 @@ var Page = (function () {
     sounds.push(made);
   }
 
-  // A worker may make WebGL surfaces where the page cannot (a browser with WebGL switched
-  // off for pages): the page's own surface, made while the player reads the invitation
-  // (quick once the worker has made the first), tells before the first key.
+  // The page's own surface, made while the player reads the invitation (quick, the worker
+  // having made the browser's first), tells before the first key whether the page can draw:
+  // a worker may make WebGL surfaces where the page cannot.
   function checkSurface() {
     if (state === "ready" && !makeSurface()) fail(NO_WEBGL);
   }
@@ -670,10 +662,7 @@ var Page = (function () {
   // The game's own script and the sound maker, once the page with its key guide is on the
   // screen: on a slow network the script's 180 KB, and on a slow machine the making of the
   // sounds, no longer hold back the page's first look.
-  var gameLoading = false;
   function loadGame() {
-    if (gameLoading) return;
-    gameLoading = true;
     makeSounds();
     var script = document.createElement("script");
     script.src = "zolga-virade.js";
@@ -698,22 +687,8 @@ var Page = (function () {
     },
     onRuntimeInitialized: function () {
       if (state === "failed") return;
-      // Once the worker has made the browser's first WebGL surface, the page's own waits
-      // until the page is ready and nothing else is loading. A worker that could not make
-      // one leaves the page to find out now, in a task of its own, whether it can draw.
-      surfaceNow = function () {
-        if (workerDraws) {
-          runtimeUp = true;
-          return ready();
-        }
-        setTimeout(function () {
-          if (state === "failed") return;
-          if (!makeSurface()) return fail(NO_WEBGL);
-          runtimeUp = true;
-          ready();
-        }, 0);
-      };
-      if (workerDraws !== null) surfaceNow();
+      runtimeUp = true;
+      ready();
     },
     onGameEnded: gameEnded,
     onReplayKept: replayKept,

@@ -4,23 +4,19 @@
 // back as { name, bytes } (the bytes moved, not copied), then { done: true }; a failure
 // posts { error: sentence } instead.
 //
-// First, it makes a throwaway WebGL surface and posts { surface: whether it was made }: the
-// browser's first WebGL surface in a page is the slow one (it connects to the graphics
-// process), and made here that wait falls on this thread, not on the page's.
+// First, it makes a throwaway WebGL surface: the browser's first WebGL surface in a page is
+// the slow one (it connects to the graphics process), and made here that wait falls on
+// this thread, not on the page's.
 "use strict";
 
-var drawable = false;
 try {
   var surface = new OffscreenCanvas(1, 1).getContext("webgl");
-  drawable = !!surface;
-  // Given back at once, here: the connection stays for the page's surface, and the graphics
-  // process does not tear this one down later while the page waits on it.
+  // Given back at once, here: the connection stays for the page's surface.
   var lose = surface && surface.getExtension("WEBGL_lose_context");
   if (lose) lose.loseContext();
 } catch (e) {
   // no WebGL in workers: the page's own surface pays the first-surface cost itself
 }
-postMessage({ surface: drawable });
 
 // The module is standalone WebAssembly: the few system calls its C library may name
 // (writing to stderr, exiting) are never reached when making sounds, so each import is a
