@@ -122,6 +122,9 @@ def check_steering(game):
     game.key_down("Right")
     try:
         samples = []
+        # A crossing takes 2 s: the run is bounded by time, not by a count of screenshots,
+        # which a fast screen takes a hundred of in that time.
+        deadline = time.monotonic() + 6
         while True:
             shot = game.shot()
             x = ship_centre(shot)
@@ -129,7 +132,7 @@ def check_steering(game):
                 break
             if x > 40:
                 samples.append((shot.taken_at, x))
-            check(len(samples) < 100, "the ship never reached the right edge")
+            check(time.monotonic() < deadline, "the ship never reached the right edge")
         time.sleep(0.3)
         a = game.shot()
         time.sleep(0.3)
