@@ -111,8 +111,10 @@ var Page = (function () {
 
   // The game's drawing surface, made before the program starts, so that the toolkit finds
   // it made; false when the browser cannot draw WebGL. The game draws flat lines and never
-  // tests depth: the surface has no depth buffer to make, whatever the toolkit asks. Made
-  // again, it is the one already made.
+  // tests depth: the surface has no depth buffer to make, whatever the toolkit asks. It is
+  // made after the first key, not while the invitation waits: making it takes the page
+  // 10 to 80 ms on a busy graphics process, which would hold a key pressed meanwhile. So a
+  // browser with WebGL switched off says so at the first key.
   function makeSurface() {
     try {
       return !!(window.WebGLRenderingContext &&
@@ -166,7 +168,7 @@ var Page = (function () {
   }
 
   // then: called once the program runs (a replay to watch). The gesture's task makes the
-  // sound output, the next the drawing surface (unless made already), the one after starts
+  // sound output, the next the drawing surface, the one after starts
   // the program: none of them holds the page long.
   function start(then) {
     state = "playing";
@@ -284,18 +286,6 @@ var Page = (function () {
     sounds.push(made);
   }
 
-  // The page's own surface, made while the player reads the invitation (quick, the worker
-  // having made the browser's first), tells before the first key whether the page can draw:
-  // a worker may make WebGL surfaces where the page cannot.
-  function checkSurface() {
-    if (state === "ready" && !makeSurface()) fail(NO_WEBGL);
-  }
-
-  function whenIdle(work) {
-    if (window.requestIdleCallback) requestIdleCallback(work, { timeout: 1000 });
-    else setTimeout(work, 100);
-  }
-
   var writing = false;
   function ready() {
     if (state !== "loading" || !soundsMade || !runtimeUp || writing) return;
@@ -313,7 +303,6 @@ var Page = (function () {
       loadTop();
       keepOffline();
       askToken();
-      whenIdle(checkSurface);
       if (startWhenReady) return start();
       if (!replayWhenReady) return;
       message.textContent = INVITATION;  // back to it, should the replay be refused

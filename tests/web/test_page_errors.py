@@ -1,5 +1,6 @@
-"""What goes wrong gets a sentence on the page, not a blank page: a browser without WebGL,
-the WebGL context taken away during play, and a .wasm that does not load."""
+"""What goes wrong gets a sentence on the page, not a blank page: a browser without WebGL
+(at the first key, when the page makes its drawing surface), the WebGL context taken away
+during play, and a .wasm that does not load."""
 
 import os
 import shutil
@@ -21,7 +22,10 @@ def wait_for_sentence(page, words):
 
 def test(folder, build):
     with webpage.Page(folder, chromium_args=["--disable-webgl", "--disable-3d-apis"]) as page:
+        page.wait_for_state("ready")
+        page.key(Keys.ENTER)
         wait_for_sentence(page, "WebGL is not available")
+        check(not page.sounds(), "the opening sound plays though the game cannot be drawn")
 
     with webpage.Page(folder) as page:
         page.wait_for_state("ready")
