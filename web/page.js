@@ -155,10 +155,13 @@ var Page = (function () {
   // is slow to make, and apart they do not hold the page in one long task.
   var BrowserAudio = window.AudioContext || window.webkitAudioContext;
   // A page's first sound output is the slowest to make: the browser starts its audio service
-  // for it. Asking for the list of devices starts that service in the background now, so
-  // the output made in the player's gesture comes at once.
-  if (navigator.mediaDevices && navigator.mediaDevices.enumerateDevices)
-    navigator.mediaDevices.enumerateDevices().catch(function () {});
+  // for it. Asking for the list of devices starts that service in the background (once the
+  // page is first shown, the browser being busy with its first look until then), so the
+  // output made in the player's gesture comes at once.
+  function startAudioService() {
+    if (navigator.mediaDevices && navigator.mediaDevices.enumerateDevices)
+      navigator.mediaDevices.enumerateDevices().catch(function () {});
+  }
   var madeAudio = null;
   if (BrowserAudio) {
     window.AudioContext = function (options) {
@@ -653,6 +656,7 @@ var Page = (function () {
   // screen: on a slow network the script's 180 KB, and on a slow machine the making of the
   // sounds, no longer hold back the page's first look.
   function loadGame() {
+    startAudioService();
     makeSounds();
     var script = document.createElement("script");
     script.src = "zolga-virade.js";
