@@ -172,8 +172,8 @@ var Page = (function () {
   }
 
   // then: called once the program runs (a replay to watch). The gesture's task makes the
-  // sound output, the next the drawing surface, the one after starts
-  // the program: none of them holds the page long.
+  // sound output, the next the drawing surface, the one after starts the program: none of
+  // them holds the page long.
   function start(then) {
     state = "playing";
     hidePanel();
