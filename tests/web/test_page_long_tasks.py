@@ -2,8 +2,9 @@
 first title frame (the player pressing a key as soon as the invitation shows): making the
 WebGL surface, making the sound output, starting the program, loading each sound into Web
 Audio, and the first frame each run in a task of their own, and the key's own task makes
-only the sound output. Nothing of the game is fetched before the page's first paint. A probe run before the page's scripts tells tasks apart and records
-which steps ran in each, beside the long tasks the browser's PerformanceObserver reports.
+only the sound output. Nothing of the game is fetched before the page's first paint. A
+probe run before the page's scripts tells tasks apart and records which steps ran in each,
+beside the long tasks the browser's PerformanceObserver reports.
 
 How long each task takes is the machine's business as much as the page's (software WebGL
 on a loaded machine stretches every one of them), so this test judges what the page
