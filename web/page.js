@@ -94,7 +94,6 @@ var Page = (function () {
   // 800 x 600. A phone held upright gets the full width and, below it, a line suggesting
   // to turn it.
   function fit() {
-    if (!mainRan) return;  // hidden until then, and fitted as the program starts
     var room = window.innerHeight - saved.offsetHeight;  // the replay's link, when shown, goes below
     var width = Math.floor(Math.min(window.innerWidth, room * 4 / 3));
     var height = Math.floor(width * 3 / 4);
@@ -626,8 +625,8 @@ var Page = (function () {
     event.preventDefault();
     fail(CONTEXT_LOST);
   }, false);
-  // No fit() before the program runs: the game's area is hidden until then, and asking
-  // the window's size would lay the page out at once (here, before its first paint).
+  // No fit() yet: the game's area is hidden until the first key, and asking the window's
+  // size now would lay the page out inside this script, before its first paint.
 
   // then(), once the page's first look is on the screen (the browser reports its first
   // contentful paint when the frame has been shown); at once in a tab in the background,
