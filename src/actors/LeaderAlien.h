@@ -4,7 +4,8 @@
 
 #include "actors/Alien.h"
 
-// Where a leader stands in its run.
+// Where a leader stands in its run. The numbers go into the state hash: a replay's
+// checkpoints depend on them.
 enum class KamikazeState : std::int32_t {
     Hovering = 0,  // firing aimed missiles
     Diving = 1,    // flying at the ship as a kamikaze
@@ -18,7 +19,7 @@ public:
 
     // Begins a swoop; false while attacking, fading in or exploding.
     bool startAttack(const Frame& frame) override;
-    // Resets the kamikaze state, then the Alien placement.
+    // Back in the formation, a leader's next run starts with a swoop, whatever this one reached.
     void placeInFormation(float x, float y, bool resetColour, const Frame& frame) override;
     // 300 hovering or diving at the ship, 150 swooping, 75 in the formation.
     std::int32_t scoreValue() const override;
@@ -41,7 +42,7 @@ public:
     std::int64_t hoverStart = 0;     // elapsed ms
     float kamikazeDX = 0, kamikazeDY = 0;
     std::int64_t lastShotTime = 0;  // elapsed ms
-    std::int32_t shotRate;          // level / 3 + 5
+    std::int32_t shotRate;          // aimed shots every 1.2 s while hovering, from the level it was made at
 
 protected:
     // The sixteen edges of the star.

@@ -7,6 +7,5 @@ class PlayerLaser : public Actor {
 public:
     PlayerLaser();
 
-    // Climbs by 512 x dt.
     void update(const Frame& frame) override;
 };

@@ -1,5 +1,8 @@
 // The playing screen: score and stage counters, frame timing, held arrow keys,
 // the formation's drift, the boundary lines, the HUD and the owned game objects.
+// Update.cpp advances it a frame; GameSession.cpp makes it and starts a game; Formation.cpp
+// (waves, drift, reserve ships), Scoring.cpp (collisions, counters), Hud.cpp (captions, the
+// stage report) and StateHashing.cpp hold the rest; draw/SessionDraw.cpp draws it.
 #pragma once
 
 #include "actors/Arena.h"
@@ -27,9 +30,7 @@ enum SessionKey : std::int32_t {
 
 class GameSession : public Arena {
 public:
-    // Creates the two HUD labels.
     GameSession();
-    // Deletes the ship, the HUD labels, then every list.
     ~GameSession() override;
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
@@ -49,7 +50,6 @@ public:
     void draw() const;
     // Enter, space, "m" and "p" during play, at the frame's time; every other key is ignored.
     void keyPressed(unsigned char key, const Frame& frame);
-    // Sets or clears the bit of an arrow key in arrowKeys.
     void setArrowKey(int key, KeyAction action);
     // The SessionKey bit of a special key code; 0 for other keys.
     static std::int32_t arrowKeyBit(int key);
@@ -92,8 +92,9 @@ public:
     // Builds the six-line report, pays the accuracy bonus and waits for Enter.
     void showStageReport();
 
-    // Adds points to the score; a sum past the counter's range wraps as it always has,
-    // and is remembered so that a wrapped score is never kept as the high score.
+    // Adds points to the score. A sum past the counter's range wraps, because the rules say
+    // so (a recorded game must play alike in every version of these rules); the wrap is
+    // remembered so that a wrapped score is never kept as the high score.
     void addScore(std::uint32_t points);
 
     // A fingerprint of everything play reads (StateHashing.cpp gives the order), with the

@@ -40,18 +40,21 @@ protected:
     void TearDown() override { screenList.clear(); }
 };
 
+// The title's five centred captions come from the game's own table (their words, scales,
+// lines and colours are its data, and the real-window test sees them drawn): here, that each
+// is centred on x = 400 whatever the window's size, one line under the other.
 TEST_F(ScreenListTest, TitleCaptionsAreCentredOnFourHundred) {
     fakegl::setWindowSize(1280, 300);  // the title ignores the window's size
     screenList.showTitle();
-    const Expected expected[] = {
-        {":ZOLGA VIRADE:", 134, 400, 2.0f, 0, 255, 255},
-        {"THE ONLY THING BETWEEN THOUSANDS AND THOUSANDS", 73, 360, 0.75f, 0, 128, 255},
-        {"OF INVADING ZOLGAS AND HUMANITY", 180, 330, 0.75f, 0, 128, 255},
-        {"IS YOUR SPACESHIP", 279, 300, 0.75f, 0, 128, 255},
-        {"PRESS ENTER TO PLAY", 265, 200, 0.75f, 255, 128, 0},
-    };
-    expectCaptions(screenList, expected, 5);
     ASSERT_EQ(screenList.labels.size(), 8u);
+    float above = 601;
+    for (std::size_t i = 0; i < 5; ++i) {
+        const TextLabel& label = *screenList.labels[i];
+        EXPECT_FALSE(textOf(label).empty()) << i;
+        EXPECT_NEAR(label.x + label.width * label.scale / 2, kScreenWidth / 2, 1.0f) << textOf(label);
+        EXPECT_LT(label.y, above) << textOf(label);
+        above = label.y;
+    }
     for (const auto& label : screenList.labels) EXPECT_FALSE(label->fading);
 }
 

@@ -1,5 +1,5 @@
-// One playing frame's update (play, star field, glide, ship replacement) and the playing
-// screen's keys. Nothing here draws: the drawing library reads what this leaves.
+// GameSession::update, one playing frame (play, star field, glide, ship replacement), and
+// the playing screen's keys. Nothing here draws: the drawing library reads what this leaves.
 #include "session/GameSession.h"
 
 #include "actors/Alien.h"

@@ -1,4 +1,4 @@
-// One playing frame: timing and drawing order, steering, pause, keys, the glide of a new
+// GameSession::update, one playing frame (src/session/Update.cpp): timing and drawing order, steering, pause, keys, the glide of a new
 // ship, ship replacement and the end of a game.
 #include "SessionFixture.h"
 
