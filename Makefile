@@ -53,7 +53,7 @@ WEB_PACKAGES := emscripten nodejs python3 terser optipng
 BROWSER_PACKAGES := chromium chromium-driver python3-selenium
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # The package builds the page too, for the server's package.
-DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db emscripten terser optipng
+DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db emscripten terser optipng python3
 
 PACKAGES := $(BUILD_PACKAGES)
 ifneq ($(filter deps,$(MAKECMDGOALS)),)
@@ -123,18 +123,16 @@ soak: deps
 	build-sanitize/zolga-replaybot soak $(SOAK_STAGES) 1
 
 # The replay reader under libFuzzer with ASan and UBSan, from a seed corpus of valid
-# replays; not part of make test. What it finds is left in build-fuzz/ as crash-* files.
+# replays; not part of make test. fuzz/CMakeLists.txt builds it with clang in build-fuzz/,
+# from the game's one list of sources. What it finds is left in build-fuzz/ as crash-* files.
 FUZZ_SECONDS ?= 180
 FUZZ_DIR     := build-fuzz
-FUZZ_CXX     := clang++ -std=c++17 -O1 -g -ffp-contract=off -Isrc
-FUZZ_SOURCES := $(wildcard src/replay/*.cpp src/rules/*.cpp)
 
 fuzz: deps
+	cmake -S fuzz -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE= -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/found
-	$(FUZZ_CXX) -o $(FUZZ_DIR)/make-corpus fuzz/make_corpus.cpp $(FUZZ_SOURCES)
 	$(FUZZ_DIR)/make-corpus $(FUZZ_DIR)/corpus
-	$(FUZZ_CXX) -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-	  -o $(FUZZ_DIR)/replay-reader-fuzz fuzz/replay_reader_fuzz.cpp $(FUZZ_SOURCES)
 	cd $(FUZZ_DIR) && ./replay-reader-fuzz -max_total_time=$(FUZZ_SECONDS) -max_len=65536 \
 	  -timeout=10 -print_final_stats=1 found corpus
 

@@ -13,13 +13,18 @@ else()
   set(ZV_GLOB CONFIGURE_DEPENDS)
 endif()
 
-# The game's logic: the frame, the actors, the session, text layout, and the rules' support
-# (random numbers, state hash, rules version). No GL, GLU, GLUT or AL.
+# What makes a game play the same on every build: random numbers, state hash, rules version.
+file(GLOB ZV_RULES_SOURCES ${ZV_GLOB} ${ZV_ROOT}/src/rules/*.cpp)
+# The game's logic: the frame, the actors, the session, text layout, and the rules above.
+# No GL, GLU, GLUT or AL.
 file(GLOB ZV_LOGIC_SOURCES ${ZV_GLOB}
-  ${ZV_ROOT}/src/core/*.cpp ${ZV_ROOT}/src/actors/*.cpp ${ZV_ROOT}/src/session/*.cpp ${ZV_ROOT}/src/text/*.cpp
-  ${ZV_ROOT}/src/rules/*.cpp)
+  ${ZV_ROOT}/src/core/*.cpp ${ZV_ROOT}/src/actors/*.cpp ${ZV_ROOT}/src/session/*.cpp ${ZV_ROOT}/src/text/*.cpp)
+list(APPEND ZV_LOGIC_SOURCES ${ZV_RULES_SOURCES})
 # The replay files: plain C++ with no library, the same in both builds.
 file(GLOB ZV_REPLAY_SOURCES ${ZV_GLOB} ${ZV_ROOT}/src/replay/*.cpp)
+# The replay reader under libFuzzer (fuzz/CMakeLists.txt, `make fuzz`): the replay files and
+# the rules they name, nothing else of the game.
+set(ZV_FUZZ_SOURCES ${ZV_REPLAY_SOURCES} ${ZV_RULES_SOURCES})
 # Drawing what the logic leaves, with GL.
 file(GLOB ZV_DRAW_SOURCES ${ZV_GLOB} ${ZV_ROOT}/src/draw/*.cpp)
 # The sound bank on OpenAL and ALUT.
@@ -37,6 +42,9 @@ set(ZV_PLAYBACK_SOURCES ${ZV_CHECK_SOURCES} ${ZV_ROOT}/src/app/Drawing.cpp)
 set(ZV_APP_SOURCES ${ZV_PLAYBACK_SOURCES}
   ${ZV_ROOT}/src/app/CommandLine.cpp ${ZV_ROOT}/src/app/Shell.cpp ${ZV_ROOT}/src/app/Watch.cpp)
 set(ZV_MAIN_SOURCE ${ZV_ROOT}/src/app/main.cpp)
+# The replay bot (cmake/ReplayBot.cmake): the game played by a bot or by random input, with
+# no window, sound or storage.
+set(ZV_REPLAYBOT_SOURCE ${ZV_ROOT}/tools/replaybot.cpp)
 # What only the desktop has: its platform backend and the high-score file.
 file(GLOB ZV_DESKTOP_SOURCES ${ZV_GLOB} ${ZV_ROOT}/src/platform/desktop/*.cpp ${ZV_ROOT}/src/store/*.cpp)
 # What only the page has: its platform backend and the page's calls into the game.

@@ -82,10 +82,15 @@ if(BUILD_TESTING)
     endif()
   endforeach()
 
-  # Every include keeps the folder rules of ARCHITECTURE.md (a package build may go without Python).
+  # Every include in every folder with code keeps the folder rules of ARCHITECTURE.md, and
+  # the check itself reports breaches planted in a tree of its own (a package build may go
+  # without Python).
   if(EXISTS /usr/bin/python3)
     add_test(NAME layout_includes
-      COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tools/check-includes.py ${PROJECT_SOURCE_DIR}/src)
+      COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tools/check-includes.py ${PROJECT_SOURCE_DIR})
+    add_test(NAME layout_include_check
+      COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/layout/test_include_check.py
+              ${PROJECT_SOURCE_DIR}/tools/check-includes.py)
   endif()
 
   # make uninstall stays inside the prefix whatever its list says (no build or display needed).
@@ -119,15 +124,7 @@ if(benchmark_FOUND AND BENCH_SOURCES AND BUILD_TESTING)
   target_link_libraries(zolga-bench PRIVATE zolga_core fakegl benchmark::benchmark_main)
 endif()
 
-
-# --- The replay bot: a game played with no window by a bot of ours (the demo replay, the
-# verify benchmark) or by random input (the soak, whose short run is a test).
-add_executable(zolga-replaybot tools/replaybot.cpp)
-target_link_libraries(zolga-replaybot PRIVATE zolga_core GLUT::GLUT ${OPENGL_glu_LIBRARY} OpenGL::OpenGL)
-target_compile_definitions(zolga-replaybot PRIVATE ZV_VERSION="${PROJECT_VERSION}")
+# The shipped demo still plays true under the game's rules (README says how to record it again).
 if(BUILD_TESTING)
-  add_test(NAME soak_short COMMAND zolga-replaybot soak 20 1)
-  # The shipped demo still plays true under the game's rules (README says how to record it again).
   add_test(NAME demo_replay_verifies COMMAND zolga-virade --verify ${ZV_DEMO_REPLAY})
-  set_tests_properties(soak_short PROPERTIES TIMEOUT 300 ENVIRONMENT "XDG_DATA_HOME=${ZV_TEST_DATA_HOME}")
 endif()

@@ -1,14 +1,17 @@
 #!/usr/bin/python3
-"""Checks the include rules of ARCHITECTURE.md: each folder of src/ includes only the
-folders it may; only the folders that draw, play sound or talk to the window or page
-include GL, AL or emscripten, and only the platform libcurl and JSON. Usage:
-check-includes.py SRC_DIR. Prints every breach as FILE:LINE: what, and exits 1 when there
-is one."""
+"""Checks the include rules of ARCHITECTURE.md on every folder with code: each folder of
+src/ includes only the game's folders it may, and so do the programs beside the game
+(server/, tools/, bench/, fuzz/, web/); only the folders that draw, play sound, talk to
+the window or page, the network or a database include those libraries' headers.
+
+Usage: check-includes.py ROOT (the source tree's top). Prints every breach as
+FILE:LINE: what, and exits 1 when there is one."""
 import os
 import re
 import sys
 
-# Folder: the game's folders it may include (its own always).
+# Folder: the folders it may include (its own always). A folder of the game is named by
+# its name under src/; the others by their path from the top.
 MAY_INCLUDE = {
     "rules": set(),
     "replay": {"rules"},
@@ -22,50 +25,111 @@ MAY_INCLUDE = {
     "store": set(),
     "platform": {"store", "soundgen"},
     "app": {"core", "rules", "replay", "sound", "text", "actors", "session", "draw", "platform"},
+    # Beside the game. The score server reaches the game only where it checks a replay
+    # (FILE_MAY_INCLUDE below).
+    "server": set(),
+    # The sound and icon generators, and the bot that plays the game with no window.
+    "tools": {"app", "actors", "replay", "rules", "sound", "soundgen"},
+    # Benchmarks of the game's parts against the recording fake of GL, of the replay files
+    # on the tests' made-up game, and of the score server.
+    "bench": {"actors", "session", "sound", "replay", "server", "tests/fake", "tests/support"},
+    "fuzz": {"replay", "tests/support"},
+    # The page's own code: its ALUT on the browser's OpenAL, and the sound generator's worker.
+    "web": {"soundgen"},
 }
-# System headers only some folders may reach: the window and drawing, sound, the page.
+# Single files allowed more than their folder.
+FILE_MAY_INCLUDE = {
+    "server/Verifier.cpp": {"app", "replay", "rules"},  # the game's own check, run in the child
+}
+# System headers only some folders may reach.
 SYSTEM = {
     "GL/": {"draw", "app", "platform"},
-    "AL/": {"sound"},
-    "emscripten": {"app", "platform"},
-    # The network and its answers: the desktop backend's world-table client alone.
+    "AL/": {"sound", "web"},
+    "emscripten": {"app", "platform", "web"},
+    # The network and its answers: the desktop backend's world-table client and the server.
     "curl/": {"platform"},
-    "nlohmann/": {"platform"},
+    "nlohmann/": {"platform", "server"},
+    "httplib.h": {"server", "bench"},
+    "sqlite3.h": {"server"},
+    "libpq-fe.h": {"server"},
+    "benchmark/": {"bench"},
+    # The test frameworks stay in tests/.
+    "gtest/": set(),
+    "gmock/": set(),
 }
+# Where a quoted include that is not beside its file is found (the builds' include folders).
+SEARCH = ["src", "server", "tests/fake", "tests/support", "bench"]
+# Top-level folders that hold no code of their own to check: the tests include whatever they
+# test; the rest are builds, packaging and documents.
+NOT_CHECKED = re.compile(r"^(tests|debian|docs|data|cmake|dist|build.*|obj-.*|\..*)$")
+CODE = (".cpp", ".h", ".hpp", ".c", ".cc")
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
-def breaches(src):
+def folder_of(root, path):
+    """The folder a file belongs to, as MAY_INCLUDE names it."""
+    parts = os.path.relpath(path, root).split(os.sep)
+    if parts[0] == "src" and len(parts) > 2:
+        return parts[1]
+    if parts[0] == "tests" and len(parts) > 2 and parts[1] in ("fake", "support"):
+        return "tests/" + parts[1]
+    return parts[0]
+
+
+def resolve(root, path, header):
+    """The file a quoted include names: beside the including file first, then the search."""
+    for base in [os.path.dirname(path)] + [os.path.join(root, s) for s in SEARCH]:
+        candidate = os.path.normpath(os.path.join(base, header))
+        if os.path.isfile(candidate):
+            return candidate
+    return None
+
+
+def code_files(root):
+    for top in sorted(os.listdir(root)):
+        if not os.path.isdir(os.path.join(root, top)) or NOT_CHECKED.match(top):
+            continue
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            dirs.sort()
+            for name in sorted(files):
+                if name.endswith(CODE):
+                    yield os.path.join(folder, name)
+
+
+def breaches(root):
     found = []
-    for root, _, files in os.walk(src):
-        for name in sorted(files):
-            if not name.endswith((".cpp", ".h")):
-                continue
-            path = os.path.join(root, name)
-            folder = os.path.relpath(path, src).split(os.sep)[0]
-            if folder not in MAY_INCLUDE:
-                found.append("%s: folder %s has no rule in ARCHITECTURE.md" % (path, folder))
-                continue
-            with open(path, encoding="utf-8") as text:
-                for number, line in enumerate(text, 1):
-                    match = INCLUDE.match(line)
-                    if not match:
+    for path in code_files(root):
+        shown = os.path.relpath(path, root)
+        folder = folder_of(root, path)
+        if folder not in MAY_INCLUDE:
+            found.append("%s: folder %s has no rule in ARCHITECTURE.md" % (shown, folder))
+            continue
+        allowed = MAY_INCLUDE[folder] | FILE_MAY_INCLUDE.get(shown.replace(os.sep, "/"), set())
+        with open(path, encoding="utf-8") as text:
+            for number, line in enumerate(text, 1):
+                match = INCLUDE.match(line)
+                if not match:
+                    continue
+                quote, header = match.groups()
+                if quote == '"':
+                    target = resolve(root, path, header)
+                    if target is None:
+                        found.append("%s:%d: \"%s\" is nowhere in the tree" % (shown, number, header))
                         continue
-                    quote, header = match.groups()
-                    target = header.split("/")[0]
-                    if quote == '"' and "/" in header and target in MAY_INCLUDE:
-                        if target != folder and target not in MAY_INCLUDE[folder]:
-                            found.append("%s:%d: %s may not include %s" % (path, number, folder, header))
-                    for prefix, allowed in SYSTEM.items():
-                        if header.startswith(prefix) and folder not in allowed:
-                            found.append("%s:%d: %s may not include <%s>" % (path, number, folder, header))
+                    to = folder_of(root, target)
+                    if to != folder and to not in allowed:
+                        found.append("%s:%d: %s may not include %s" % (shown, number, folder, header))
+                    continue
+                for prefix, reach in SYSTEM.items():
+                    if header.startswith(prefix) and folder not in reach:
+                        found.append("%s:%d: %s may not include <%s>" % (shown, number, folder, header))
     return found
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: check-includes.py SRC_DIR")
+    if len(sys.argv) != 2 or not os.path.isdir(os.path.join(sys.argv[1], "src")):
+        sys.exit("usage: check-includes.py ROOT (the source tree's top, holding src/)")
     found = breaches(sys.argv[1])
     for line in found:
         print(line)
