@@ -157,12 +157,9 @@ TEST_F(HttpTest, RefusesWhatDoesNotVerifyWithTheRightStatus) {
         {"other rules", [](auto& g) { g.rules = 6; }, 400},
         {"a crashing check", [](auto& g) { g.what = "crash"; }, 500},
         {"a looping check", [](auto& g) { g.what = "loop"; }, 422},
-        {"a check eating memory", [](auto& g) { g.what = "hog"; }, 422},
         {"longer than the token has lived", [](auto& g) { g.playMs = 70 * 1000 + 1; }, 422},
     };
     for (const Case& c : cases) {
-        if (c.what == std::string("a check eating memory") && !isolationLimitsMemory())
-            continue;  // it would fill this machine's memory for the whole wall time
         zvtest::StandInGame spoiled = game;
         c.spoil(spoiled);
         auto answer = submit(spoiled, "ACE", std::string("198.51.100.") + std::to_string(&c - cases));
@@ -172,6 +169,19 @@ TEST_F(HttpTest, RefusesWhatDoesNotVerifyWithTheRightStatus) {
     clock.now += 10000;
     EXPECT_EQ(submit(game, "ACE", "203.0.113.9")->status, 201) << "the token survives every refusal";
     EXPECT_EQ(table().size(), 2u);
+}
+
+TEST_F(HttpTest, ACheckEatingMemoryIsRefusedAndItsTokenSurvives) {
+    if (!isolationLimitsMemory())
+        GTEST_SKIP() << zvtest::kHogNeedsAMemoryLimit;
+    zvtest::StandInGame game = newGame();
+    zvtest::StandInGame hog = game;
+    hog.what = "hog";
+    auto answer = submit(hog, "ACE", "198.51.100.7");
+    EXPECT_EQ(answer->status, 422) << answer->body;
+    EXPECT_EQ(error(answer), "The replay could not be verified: its check ran out of memory.");
+    clock.now += 10000;
+    EXPECT_EQ(submit(game, "ACE", "203.0.113.9")->status, 201) << "the token survives the refusal";
 }
 
 TEST_F(HttpTest, ASlowedDownReplayOrALongSearchIsImplausible) {

@@ -36,6 +36,14 @@ std::variant<Verified, Refusal> check(const std::string& what) {
     return runIsolated(zvtest::checkStandIn, standIn(what), quick());
 }
 
+// What a verdict holds, where the test expects it: a failure of the test (not an exception
+// that ends it) when it holds the other, so that the cases after it still run.
+template <typename T, typename... Kinds>
+T expectHolds(const std::variant<Kinds...>& verdict, const std::string& what = "") {
+    EXPECT_TRUE(std::holds_alternative<T>(verdict)) << what;
+    return std::holds_alternative<T>(verdict) ? std::get<T>(verdict) : T{};
+}
+
 TEST(Isolation, HandsBackWhatTheCheckComputed) {
     auto verdict = check("");
     ASSERT_TRUE(std::holds_alternative<Verified>(verdict));
@@ -50,77 +58,89 @@ TEST(Isolation, HandsBackWhatTheCheckComputed) {
 }
 
 TEST(Isolation, ARefusalKeepsItsKindAndSentence) {
-    auto diverged = std::get<Refusal>(check("diverge:1234"));
+    auto diverged = expectHolds<Refusal>(check("diverge:1234"));
     EXPECT_EQ(diverged.kind, RefusalKind::Diverged);
     EXPECT_EQ(diverged.frame, 1234);
     EXPECT_NE(diverged.sentence.find("frame 1234"), std::string::npos);
-    auto garbage = std::get<Refusal>(runIsolated(zvtest::checkStandIn, "garbage", quick()));
+    auto garbage = expectHolds<Refusal>(runIsolated(zvtest::checkStandIn, "garbage", quick()));
     EXPECT_EQ(garbage.kind, RefusalKind::Unplayable);
     EXPECT_EQ(garbage.sentence, "This is not a replay: wrong magic.");
 }
 
-// Each misbehaving check costs its own verdict and leaves this process as it was.
-TEST(Isolation, ACheckThatCrashesLoopsOrEatsMemoryIsStopped) {
-    struct Case {
-        const char* what;
-        RefusalKind kind;
-    } cases[] = {{"crash", RefusalKind::Crashed}, {"loop", RefusalKind::TooCostly}, {"hog", RefusalKind::TooCostly}};
-    for (const Case& c : cases) {
-        if (c.what == std::string("hog") && !isolationLimitsMemory())
-            continue;  // it would fill this machine's memory for the whole wall time
-        auto start = std::chrono::steady_clock::now();
-        auto verdict = check(c.what);
-        auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ASSERT_TRUE(std::holds_alternative<Refusal>(verdict)) << c.what;
-        EXPECT_EQ(std::get<Refusal>(verdict).kind, c.kind) << c.what;
-        EXPECT_LT(seconds, 4.0) << c.what;
-    }
-    EXPECT_TRUE(std::holds_alternative<Verified>(check("")));
+// A misbehaving check costs its own verdict, is stopped by the limits of quick() (the bound
+// on time only tells a stopped check from one left to run: generous, for a loaded machine),
+// and leaves this process as it was.
+void expectStopped(const char* what, RefusalKind kind) {
+    auto start = std::chrono::steady_clock::now();
+    auto verdict = check(what);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << what;
+    EXPECT_EQ(expectHolds<Refusal>(verdict, what).kind, kind) << what;
+    EXPECT_TRUE(std::holds_alternative<Verified>(check(""))) << "after " << what;
 }
 
+TEST(Isolation, ACheckThatCrashesOrLoopsIsStopped) {
+    expectStopped("crash", RefusalKind::Crashed);
+    expectStopped("loop", RefusalKind::TooCostly);
+}
+
+TEST(Isolation, ACheckThatEatsMemoryIsStopped) {
+    if (!isolationLimitsMemory())
+        GTEST_SKIP() << zvtest::kHogNeedsAMemoryLimit;
+    expectStopped("hog", RefusalKind::TooCostly);
+}
+
+// A check that would sleep for two minutes is killed at its wall time of 0.3 s: long before a
+// minute has passed, however busy the machine.
 TEST(Isolation, ACheckPastTheWallTimeIsKilled) {
     IsolationLimits limits = quick();
     limits.wallMs = 300;
     zvtest::StandInGame game;
     game.token = "tok";
-    game.what = "sleep:5000";
+    game.what = "sleep:120000";
     auto start = std::chrono::steady_clock::now();
     auto verdict = runIsolated(zvtest::checkStandIn, zvtest::standInReplay(game), limits);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    EXPECT_EQ(std::get<Refusal>(verdict).kind, RefusalKind::TooCostly);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_EQ(expectHolds<Refusal>(verdict).kind, RefusalKind::TooCostly);
 }
 
-// A verifier's child checks one replay after another, each under a CPU limit of its own (three
-// checks of 0.8 s pass the most a single limit of 1 s could allow, 2 s); a check that
-// misbehaves costs its verdict and its child, and the next replay is checked by a fresh one.
-// The wall time is generous, for a loaded machine: the CPU limit is what is tested here.
-TEST(Isolation, AChildChecksReplayAfterReplayAndOneThatMisbehavesIsReplaced) {
+// A verifier whose child checks one replay after another. Its wall time is generous, for a
+// loaded machine: the CPU limit of quick() is what stops a check here.
+std::unique_ptr<IsolatedVerifier> childVerifier() {
     IsolationLimits limits = quick();
     limits.wallMs = 60000;
-    IsolatedVerifier verifier(zvtest::readStandInHeader, zvtest::checkStandIn, zvtest::kStandInRules, limits);
+    return std::make_unique<IsolatedVerifier>(zvtest::readStandInHeader, zvtest::checkStandIn, zvtest::kStandInRules,
+                                              limits);
+}
+
+// One misbehaving check through the verifier: its verdict, the child it costs (or not), and
+// the next replay checked, by a fresh child where the last one was lost.
+void expectReplaced(IsolatedVerifier& verifier, const char* what, RefusalKind kind, bool costsTheChild) {
+    const std::size_t started = verifier.checkers().childrenStarted();
+    EXPECT_EQ(expectHolds<Refusal>(verifier.verify(standIn(what)), what).kind, kind) << what;
+    EXPECT_EQ(verifier.checkers().childrenStarted(), started) << what;
+    EXPECT_EQ(expectHolds<Verified>(verifier.verify(standIn("")), what).token, "tok") << "after " << what;
+    EXPECT_EQ(verifier.checkers().childrenStarted(), started + costsTheChild) << "after " << what;
+}
+
+// Each check is under a CPU limit of its own (three checks of 0.8 s pass the most a single
+// limit of 1 s could allow, 2 s); a check that misbehaves costs its verdict and its child,
+// and the next replay is checked by a fresh one.
+TEST(Isolation, AChildChecksReplayAfterReplayAndOneThatMisbehavesIsReplaced) {
+    auto verifier = childVerifier();
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(std::holds_alternative<Verified>(verifier.verify(standIn("busy:800")))) << i;
-    EXPECT_EQ(verifier.checkers().childrenStarted(), 1u);
-    struct Case {
-        const char* what;
-        RefusalKind kind;
-        bool costsTheChild;
-    } cases[] = {{"diverge:7", RefusalKind::Diverged, false},  {"crash", RefusalKind::Crashed, true},
-                 {"loop", RefusalKind::TooCostly, true},        {"hog", RefusalKind::TooCostly, true}};
-    std::size_t started = 1;
-    for (const Case& c : cases) {
-        if (c.what == std::string("hog") && !isolationLimitsMemory())
-            continue;
-        auto verdict = verifier.verify(standIn(c.what));
-        ASSERT_TRUE(std::holds_alternative<Refusal>(verdict)) << c.what;
-        EXPECT_EQ(std::get<Refusal>(verdict).kind, c.kind) << c.what;
-        started += c.costsTheChild;
-        EXPECT_EQ(verifier.checkers().childrenStarted(), started - c.costsTheChild) << c.what;
-        auto next = verifier.verify(standIn(""));
-        ASSERT_TRUE(std::holds_alternative<Verified>(next)) << "after " << c.what;
-        EXPECT_EQ(std::get<Verified>(next).token, "tok");
-        EXPECT_EQ(verifier.checkers().childrenStarted(), started) << "after " << c.what;
-    }
+        ASSERT_TRUE(std::holds_alternative<Verified>(verifier->verify(standIn("busy:800")))) << i;
+    EXPECT_EQ(verifier->checkers().childrenStarted(), 1u);
+    expectReplaced(*verifier, "diverge:7", RefusalKind::Diverged, false);
+    expectReplaced(*verifier, "crash", RefusalKind::Crashed, true);
+    expectReplaced(*verifier, "loop", RefusalKind::TooCostly, true);
+}
+
+TEST(Isolation, AChildThatEatsMemoryIsReplaced) {
+    if (!isolationLimitsMemory())
+        GTEST_SKIP() << zvtest::kHogNeedsAMemoryLimit;
+    auto verifier = childVerifier();
+    ASSERT_TRUE(std::holds_alternative<Verified>(verifier->verify(standIn(""))));
+    expectReplaced(*verifier, "hog", RefusalKind::TooCostly, true);
 }
 
 // A real game of a few seconds, started with a server's token: Enter, some shots, quit.
@@ -164,13 +184,13 @@ TEST(Isolation, TheServersVerifierIsTheGamesOwn) {
     std::unique_ptr<Verifier> verifier = makeGameVerifier();
     EXPECT_EQ(verifier->rulesVersion(), kRulesVersion);
 
-    auto header = std::get<ReplayHeader>(verifier->readHeader(replay));
+    auto header = expectHolds<ReplayHeader>(verifier->readHeader(replay));
     EXPECT_EQ(header.token, token);
     EXPECT_EQ(header.seed, 777u);
     EXPECT_EQ(header.rulesVersion, kRulesVersion);
 
     const replay::Replay file = replay::decode(bytes.data(), bytes.size()).replay;
-    auto verified = std::get<Verified>(verifier->verify(replay));
+    auto verified = expectHolds<Verified>(verifier->verify(replay));
     EXPECT_EQ(verified.token, token);
     EXPECT_EQ(verified.seed, 777u);
     EXPECT_EQ(static_cast<std::uint64_t>(verified.score), file.finalScore);
@@ -178,7 +198,7 @@ TEST(Isolation, TheServersVerifierIsTheGamesOwn) {
     EXPECT_GT(verified.playMs, 6000);
 
     // A higher score written into an intact file: the game played again disagrees at the end.
-    auto edited = std::get<Refusal>(verifier->verify(withEditedScore(bytes, file.finalScore + 5000)));
+    auto edited = expectHolds<Refusal>(verifier->verify(withEditedScore(bytes, file.finalScore + 5000)));
     EXPECT_EQ(edited.kind, RefusalKind::Diverged);
     EXPECT_EQ(edited.frame, static_cast<std::int64_t>(file.frames.size()));
 
@@ -186,10 +206,10 @@ TEST(Isolation, TheServersVerifierIsTheGamesOwn) {
     std::string damaged = replay;
     damaged[damaged.size() / 2] ^= 0x20;
     for (const std::string& bad : {damaged, std::string("ZVTEST tok 1 7 1000 2 3600 60000"), std::string()}) {
-        auto refused = std::get<Refusal>(verifier->readHeader(bad));
+        auto refused = expectHolds<Refusal>(verifier->readHeader(bad));
         EXPECT_EQ(refused.kind, RefusalKind::Unplayable);
         EXPECT_FALSE(refused.sentence.empty());
-        EXPECT_EQ(std::get<Refusal>(verifier->verify(bad)).kind, RefusalKind::Unplayable);
+        EXPECT_EQ(expectHolds<Refusal>(verifier->verify(bad)).kind, RefusalKind::Unplayable);
     }
 }
 

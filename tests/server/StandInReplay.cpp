@@ -1,5 +1,6 @@
 #include "StandInReplay.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -73,6 +74,13 @@ void checkStandIn(const unsigned char* data, std::size_t size, zvserver::CheckOu
     }
     if (g.what.rfind("sleep:", 0) == 0)
         usleep(static_cast<useconds_t>(std::stoi(g.what.substr(6)) * 1000));
+    if (g.what.rfind("hold:", 0) == 0) {
+        // The file says the check is under way; the check goes on once the test removes it.
+        const std::string path = g.what.substr(5);
+        close(open(path.c_str(), O_CREAT | O_WRONLY, 0600));
+        while (access(path.c_str(), F_OK) == 0)
+            usleep(10000);
+    }
     if (g.what.rfind("diverge:", 0) == 0 || g.what == "edited") {
         outcome.verdict = zvserver::CheckOutcome::Diverged;
         outcome.divergedFrame = g.what == "edited" ? g.frames : std::stoll(g.what.substr(8));

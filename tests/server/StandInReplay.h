@@ -1,8 +1,11 @@
-// A stand-in for the game's replay in the server's tests, until the game's own reader and
-// verifier are linked: one line of text, "ZVTEST token seed rules score stage frames
-// play-ms [what]", where what makes the check misbehave: "crash", "loop", "hog" (allocates
-// without end), "busy:MS" (spends MS of CPU time, then verifies), "diverge:N", "sleep:MS" or
-// "edited" (a score that does not match the game).
+// A stand-in for the game's replay in the server's tests, so that a test can have a check
+// misbehave, take its time or disagree at will, without playing a game (the game's own
+// verifier behind the server is tested on real games: IsolationTest's
+// TheServersVerifierIsTheGamesOwn and test_real_games.py). One line of text, "ZVTEST token
+// seed rules score stage frames play-ms [what]", where what makes the check misbehave:
+// "crash", "loop", "hog" (allocates without end), "busy:MS" (spends MS of CPU time, then
+// verifies), "diverge:N", "sleep:MS", "hold:PATH" (makes the file PATH, then waits until it
+// is removed, then verifies) or "edited" (a score that does not match the game).
 #pragma once
 
 #include "Verifier.h"
@@ -24,6 +27,12 @@ struct StandInGame {
 };
 
 constexpr std::uint32_t kStandInRules = 7;
+
+// Why a test of "hog" skips where zvserver::isolationLimitsMemory() is false: with no limit
+// on a check's memory it would fill this machine's until the wall time.
+constexpr const char* kHogNeedsAMemoryLimit =
+    "this build sets no memory limit on a check (AddressSanitizer reserves terabytes of address space), "
+    "so a check that eats memory would fill the machine's until its wall time";
 
 std::string standInReplay(const StandInGame& game);
 

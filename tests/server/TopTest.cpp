@@ -7,9 +7,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 
 using namespace zvserver;
@@ -87,13 +92,48 @@ protected:
     }
     static json scores(const Answer& answer) { return json::parse(answer.body).at("scores"); }
 
-    // A crowd of reads, given a moment to arrive while the held one is under way.
-    std::vector<std::future<Answer>> crowd() {
+    // The ids of this process's threads, or of those asleep (blocked on a lock or a condition).
+    static std::set<std::string> threads(bool asleepOnly) {
+        std::set<std::string> found;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::string stat;
+            std::getline(std::ifstream(task.path() / "stat"), stat);
+            // "tid (name) S ...": the state follows the name's closing parenthesis.
+            const auto close = stat.rfind(')');
+            if (!asleepOnly || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S'))
+                found.insert(task.path().filename().string());
+        }
+        return found;
+    }
+
+    // A crowd of reads, each on a thread of its own. With waiting, it is given until every one
+    // of its threads is asleep, waiting for the read under way (seen twice in a row, so that
+    // none is caught asleep on its way in); the deadline is generous, for a loaded machine.
+    std::vector<std::future<Answer>> crowd(bool waiting = false) {
+        const std::set<std::string> before = threads(false);
         std::vector<std::future<Answer>> reads;
         for (int i = 0; i < 16; ++i)
             reads.push_back(read());
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        int seen = 0;
+        for (auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+             waiting && seen < 2 && std::chrono::steady_clock::now() < deadline;) {
+            std::size_t asleep = 0;
+            for (const std::string& id : threads(true))
+                asleep += before.count(id) == 0;
+            seen = asleep == reads.size() ? seen + 1 : 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(!waiting || seen == 2) << "the crowd did not come to wait for the read under way within a minute";
         return reads;
+    }
+
+    // Whether every read of a crowd is answered within a generous minute.
+    static bool answered(std::vector<std::future<Answer>>& reads) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        for (std::future<Answer>& read : reads)
+            if (read.wait_until(deadline) != std::future_status::ready)
+                return false;
+        return true;
     }
 
     zvtest::ScratchFolder folder;
@@ -111,7 +151,7 @@ TEST_F(TopTest, ACrowdFindingNothingKeptWaitsForOneRead) {
         store.holdNextRead(fails);
         std::future<Answer> first = read();
         store.awaitReads(readsBefore + 1);
-        std::vector<std::future<Answer>> others = crowd();
+        std::vector<std::future<Answer>> others = crowd(true);
         store.release();
         Answer answer = first.get();
         EXPECT_EQ(answer.status, fails ? 503 : 200) << answer.body;
@@ -133,11 +173,9 @@ TEST_F(TopTest, PastItsRefreshOneRequestReadsWhileTheCrowdIsAnsweredFromWhatIsKe
     std::future<Answer> refresher = read();
     store.awaitReads(2);
     std::vector<std::future<Answer>> others = crowd();
-    bool answered = true;
-    for (std::future<Answer>& other : others)
-        answered = answered && other.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const bool all = answered(others);
     store.release();
-    EXPECT_TRUE(answered) << "the crowd waited for the read under way";
+    EXPECT_TRUE(all) << "the crowd waited for the read under way";
     EXPECT_EQ(refresher.get().status, 200);
     EXPECT_EQ(store.reads(), 2);
 }
@@ -154,6 +192,7 @@ TEST_F(TopTest, ARequestAfterAScoreStoredHereNeverGetsATableReadBeforeIt) {
     Answer stored = service.submit("192.0.2.1", "ACE", zvtest::standInReplay(played));
     ASSERT_EQ(stored.status, 201) << stored.body;
     std::vector<std::future<Answer>> after = crowd();
+    EXPECT_TRUE(answered(after)) << "the crowd after the score waited for the read begun before it";
     store.release();
     EXPECT_TRUE(scores(before.get()).empty());
     for (std::future<Answer>& answer : after)

@@ -1,13 +1,11 @@
 """The server as whole processes: its command line, SIGTERM finishing the requests in hand,
 SIGKILL in a burst of writes losing nothing acknowledged, and two servers sharing one
-PostgreSQL database.
+PostgreSQL database. (Real games through the server: test_real_games.py.)
 
-    test_processes.py SERVER STAND_IN_SERVER POSTGRES_URL_FILE REPLAYBOT
+    test_processes.py SERVER STAND_IN_SERVER POSTGRES_URL_FILE
 """
 
 import os
-import re
-import struct
 import sqlite3
 import subprocess
 import sys
@@ -15,7 +13,6 @@ import tempfile
 import threading
 import time
 import urllib.parse
-import zlib
 
 sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -37,60 +34,18 @@ def command_line(server, folder):
     print("command line: ok")
 
 
-def varint(n):
-    out = bytearray()
-    while True:
-        out.append((n & 0x7F) | (0x80 if n > 0x7F else 0))
-        n >>= 7
-        if not n:
-            return bytes(out)
-
-
-def the_shipped_server_ranks_what_the_game_verifies(server, bot, folder):
-    """A game the bot really played with the server's token and seed is ranked at the score
-    the game computes; the same file with a higher score written in (checksum made right)
-    is refused, as is a second submission of the same token."""
-    live = Server(server, os.path.join(folder, "shipped.sqlite"))
-    try:
-        status, game = request(live.url, "POST", "/api/games")
-        assert status == 201, (status, game)
-        path = os.path.join(folder, "bot.zvr")
-        made = subprocess.run([bot, "record", path, game["seed"], "1", game["token"]],
-                              capture_output=True, text=True, timeout=120, check=True)
-        score, stage, frames = (int(n) for n in re.match(r"score (\d+) stage (\d+) frames (\d+)", made.stdout).groups())
-        with open(path, "rb") as f:
-            replay = f.read()
-
-        end = varint(score) + varint(stage) + varint(frames)
-        assert replay[-4 - len(end):-4] == end, "the end record closes the file"
-        body = replay[:-4 - len(end)] + varint(score + 5000) + varint(stage) + varint(frames)
-        edited = body + struct.pack("<I", zlib.crc32(body))
-        status, answer = submit(live.url, edited)
-        assert status == 422 and "diverges from it at frame %d" % frames in answer["error"], \
-            (status, answer, len(replay), len(edited), made.stdout)
-
-        status, ranked = submit(live.url, replay)
-        assert status == 201 and ranked["score"] == score and ranked["rank"] == 1, (status, ranked)
-        status, answer = submit(live.url, replay)
-        assert status == 409, (status, answer)
-        table = request(live.url, "GET", "/api/scores")[1]["scores"]
-        assert [(row["name"], row["score"], row["stage"]) for row in table] == [("ACE", score, stage)], table
-        status, stored = request(live.url, "GET", "/api/replays/%d" % ranked["id"])
-        assert status == 200 and stored == replay, status
-    finally:
-        assert live.stop() == 0
-    print("the shipped server ranks what the game verifies: ok (score %d)" % score)
-
-
 def sigterm_finishes_requests_in_hand(stand_in, folder):
     database = os.path.join(folder, "term.sqlite")
     live = Server(stand_in, database)
-    token, replay = play(live.url, what="sleep:1500")
+    under_way = os.path.join(folder, "check-under-way")
+    token, replay = play(live.url, what="hold:" + under_way)
     answers = []
     in_hand = threading.Thread(target=lambda: answers.append(submit(live.url, replay)))
     in_hand.start()
-    time.sleep(0.5)
+    wait_for(lambda: os.path.exists(under_way), "the submission's check to be under way")
     live.process.terminate()
+    wait_for(lambda: not answers_health(live.url), "the server to stop taking connections after SIGTERM")
+    os.remove(under_way)  # the check may end now: its answer is still owed
     in_hand.join()
     assert live.process.wait(timeout=30) == 0
     assert answers[0][0] == 201, answers
@@ -100,6 +55,21 @@ def sigterm_finishes_requests_in_hand(stand_in, folder):
     finally:
         again.stop()
     print("SIGTERM: the submission in hand was answered 201 and kept")
+
+
+def wait_for(done, what, seconds=60):
+    """Waits for DONE, generously for a loaded machine; fails saying WHAT did not happen."""
+    deadline = time.monotonic() + seconds
+    while not done():
+        assert time.monotonic() < deadline, "no %s within %d s" % (what, seconds)
+        time.sleep(0.02)
+
+
+def answers_health(url):
+    try:
+        return request(url, "GET", "/api/health", timeout=5)[0] == 200
+    except OSError:
+        return False
 
 
 def sigkill_loses_nothing_acknowledged(stand_in, folder):
@@ -183,10 +153,9 @@ def two_servers_share_one_postgresql(stand_in, url_file):
 
 
 def main():
-    server, stand_in, url_file, bot = sys.argv[1:5]
+    server, stand_in, url_file = sys.argv[1:4]
     with tempfile.TemporaryDirectory() as folder:
         command_line(server, folder)
-        the_shipped_server_ranks_what_the_game_verifies(server, bot, folder)
         sigterm_finishes_requests_in_hand(stand_in, folder)
         sigkill_loses_nothing_acknowledged(stand_in, folder)
     two_servers_share_one_postgresql(stand_in, url_file)
