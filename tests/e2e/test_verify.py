@@ -53,6 +53,7 @@ def main():
         made = subprocess.run([bot, "record", good, "26", "10"], capture_output=True, text=True, timeout=60)
         check(made.returncode == 0, "the bot recorded a game: " + made.stdout.strip())
         claimed = re.match(r"score (\d+) stage (\d+) frames (\d+)", made.stdout)
+        check(claimed is not None, "the bot says the score, stage and frames it played: %r" % made.stdout)
         code, out, err = run_without_display(binary, "--verify", good)
         line = SUMMARY.match(out.strip())
         check(code == 0 and line is not None, "a good replay verifies: %d %r %r" % (code, out, err))

@@ -10,7 +10,6 @@ by colour family (a scaled line is blended with the black around it), not by exa
 
 import os
 import sys
-import time
 
 import numpy as np
 from PIL import Image
@@ -204,9 +203,9 @@ def play(size, phone, expected):
             page.resize(*turned)
             page.wait_for(lambda: page.js("return [innerWidth, innerHeight];") == list(turned), 3,
                           "the turned viewport")
-            time.sleep(0.1)
             other = [c for c in CASES if c[0] == turned and c[1]][0][2]
-            fitted(page, other, what + " turned")
+            page.wait_for(lambda: tuple(int(round(v)) for v in page.canvas_rect()) == other, 10,
+                          "%s turned: the canvas fitted at %s" % (what, other))
             check(page.js("return !document.getElementById('turn').classList.contains('off');") == (turned[1] > turned[0]),
                   "%s turned: the line suggesting to turn the phone is wrong" % what)
             check_not_scrolled(page, what + " turned")

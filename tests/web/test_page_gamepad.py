@@ -21,7 +21,8 @@ SIMULATED_PAD = """
 window.__pad = { id: "simulated pad", index: 0, connected: true, mapping: "standard",
                  axes: [0, 0, 0, 0], buttons: [] };
 for (var i = 0; i < 17; ++i) window.__pad.buttons.push({ pressed: false, value: 0 });
-navigator.getGamepads = function () { return [window.__pad]; };
+window.__padReads = 0;  // the page reads the pad once a frame
+navigator.getGamepads = function () { ++window.__padReads; return [window.__pad]; };
 """
 
 
@@ -29,11 +30,18 @@ def press(page, button, down=True):
     page.js("__pad.buttons[arguments[0]].pressed = arguments[1];", button, down)
 
 
+def frames_read(page, frames=3):
+    """Waits until the page has read the pad in FRAMES more frames, however slow they come."""
+    start = page.js("return __padReads;")
+    page.wait_for(lambda: page.js("return __padReads;") >= start + frames, 30,
+                  "the page to read the pad in %d more frames" % frames)
+
+
 def tap(page, button):
     press(page, button)
-    time.sleep(0.15)  # several frames see it held
+    frames_read(page)  # several frames see it held
     press(page, button, False)
-    time.sleep(0.15)
+    frames_read(page)
 
 
 def stick(page, x):
