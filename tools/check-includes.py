@@ -37,6 +37,8 @@ MAY_INCLUDE = {
     # The page's own code: its ALUT on the browser's OpenAL, and the sound generator's worker.
     "web": {"soundgen"},
 }
+# The folders above that are not under src/.
+BESIDE_THE_GAME = {"server", "tools", "bench", "fuzz", "web"}
 # Single files allowed more than their folder.
 FILE_MAY_INCLUDE = {
     "server/Verifier.cpp": {"app", "replay", "rules"},  # the game's own check, run in the child

@@ -1,9 +1,12 @@
 """tools/check-includes.py on a small tree of its own: a tree that keeps the rules passes,
-and each planted breach is reported, by file and line, with the run failing.
+and each planted breach is reported, by file and line, with the run failing. And every
+folder the check has a rule for has its row in ARCHITECTURE.md's tables, where the rules
+are written for people.
 
     test_include_check.py CHECKER
 """
 
+import importlib.util
 import os
 import subprocess
 import sys
@@ -67,6 +70,15 @@ def main():
             if done.returncode != 1 or not any(l.startswith(where) and said in l for l in done.stdout.splitlines()):
                 failures.append("%s (%s) not reported as %r: rc %d, %s" % (what, path, where + said, done.returncode,
                                                                           done.stdout.strip()))
+    spec = importlib.util.spec_from_file_location("check_includes", checker)
+    rules = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(rules)
+    with open(os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(checker))), "ARCHITECTURE.md")) as f:
+        architecture = f.read()
+    for folder in sorted(rules.MAY_INCLUDE):
+        row = "| `%s/` |" % (folder if folder in rules.BESIDE_THE_GAME else "src/" + folder)
+        if row not in architecture:
+            failures.append("ARCHITECTURE.md has no row %s for a folder the check has a rule for" % row)
     done = check(checker, "/nonexistent")
     if done.returncode == 0 or "usage" not in done.stderr:
         failures.append("a folder with no src/ was not refused with its usage: " + done.stderr)
