@@ -2,6 +2,8 @@
 page that `make web` built:
 
   - the bytes of a first load (every file of the folder, and what the browser fetched);
+  - the game script's run: from its last byte fetched to its load event, its parse,
+    compile and evaluation (the page's thread does nothing else of note meanwhile);
   - navigation to the invitation, the first key to the first title frame and to the
     opening sound;
   - frames per second on the playing screen against requestAnimationFrame on an empty
@@ -29,7 +31,10 @@ from webpage import Keys  # noqa: E402
 # Timestamps of the first key, of every animation frame callback (start and length) and of
 # the first WebGL draw after the key; installed before the page's own scripts.
 PROBE = """
-window.__zvBench = { key: null, firstDraw: null, frames: [] };
+window.__zvBench = { key: null, firstDraw: null, frames: [], scriptRan: null };
+document.addEventListener("load", function (event) {
+  if (/zolga-virade\.js$/.test(event.target.src || "")) __zvBench.scriptRan = performance.now();
+}, true);
 window.addEventListener("keydown", function () {
   if (__zvBench.key === null) __zvBench.key = performance.now();
 }, true);
@@ -116,6 +121,10 @@ def main(folder):
                       " n.encodedBodySize + r.reduce((s, e) => s + e.decodedBodySize, 0), performance.now()];")
         print("first load: %d bytes transferred, %d bytes of files" % (nav[0], nav[1]))
         print("navigation to the invitation (sounds made, ready for a key): %.0f ms (polled)" % nav[2])
+        fetched = page.js("return performance.getEntriesByType('resource').filter("
+                          "e => /zolga-virade\\.js$/.test(e.name))[0].responseEnd;")
+        print("the game script's run (parse, compile, evaluation), its last byte to its load event: %.1f ms"
+              % (page.js("return __zvBench.scriptRan;") - fetched))
 
         page.key("x")
         page.wait_for(lambda: page.sounds_of(4.30), 5, "the opening sound")
@@ -135,7 +144,7 @@ def main(folder):
         span = (frames[-1][0] - frames[0][0]) / 1000.0
         fps = (len(frames) - 1) / span
         print("playing screen: %.1f frames a second over %.1f s" % (fps, span))
-        print("one playing frame, whole callback (game, GL emulation, WebGL): median %.3f ms, mean %.3f ms"
+        print("one playing frame, whole callback (game, drawing, WebGL): median %.3f ms, mean %.3f ms"
               % (median([f[1] for f in frames]), sum(f[1] for f in frames) / len(frames)))
         page.check_console_clean()
 

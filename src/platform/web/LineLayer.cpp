@@ -14,6 +14,7 @@
 #include <GL/glu.h>
 #include <GL/glut.h>
 #include <emscripten.h>
+#include <emscripten/em_math.h>
 
 #include <cmath>
 #include <cstdint>
@@ -66,6 +67,18 @@ struct State {
 State& gl() {
     static State state;
     return state;
+}
+
+// Scales by (sx, sy, sz), then moves by (tx, ty, tz).
+Matrix scaleThenMove(float sx, float sy, float sz, float tx, float ty, float tz) {
+    Matrix r;
+    r.m[0] = sx;
+    r.m[5] = sy;
+    r.m[10] = sz;
+    r.m[12] = tx;
+    r.m[13] = ty;
+    r.m[14] = tz;
+    return r;
 }
 
 float clampUnit(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
@@ -217,21 +230,9 @@ void glPopMatrix() {
 
 static void multiply(const Matrix& by) { gl().current->back() = times(gl().current->back(), by); }
 
-void glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
-    Matrix t;
-    t.m[12] = x;
-    t.m[13] = y;
-    t.m[14] = z;
-    multiply(t);
-}
+void glTranslatef(GLfloat x, GLfloat y, GLfloat z) { multiply(scaleThenMove(1, 1, 1, x, y, z)); }
 
-void glScalef(GLfloat x, GLfloat y, GLfloat z) {
-    Matrix s;
-    s.m[0] = x;
-    s.m[5] = y;
-    s.m[10] = z;
-    multiply(s);
-}
+void glScalef(GLfloat x, GLfloat y, GLfloat z) { multiply(scaleThenMove(x, y, z, 0, 0, 0)); }
 
 // GL's rotation by `angle` degrees about the axis (x, y, z), counter-clockwise looking down it.
 void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
@@ -240,8 +241,10 @@ void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
     x /= length;
     y /= length;
     z /= length;
-    const float radians = angle * 3.14159265358979f / 180;
-    const float c = std::cos(radians), s = std::sin(radians), k = 1 - c;
+    // The browser's own sine and cosine: the page carries no copy of the C library's.
+    const double radians = angle * 3.14159265358979 / 180;
+    const auto c = static_cast<float>(emscripten_math_cos(radians)), s = static_cast<float>(emscripten_math_sin(radians));
+    const float k = 1 - c;
     Matrix r;
     r.m[0] = x * x * k + c;
     r.m[1] = y * x * k + z * s;
@@ -257,14 +260,10 @@ void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
 
 void glOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdouble zNear, GLdouble zFar) {
     if (left == right || bottom == top || zNear == zFar) return;  // GL refuses these
-    Matrix o;
-    o.m[0] = static_cast<float>(2 / (right - left));
-    o.m[5] = static_cast<float>(2 / (top - bottom));
-    o.m[10] = static_cast<float>(-2 / (zFar - zNear));
-    o.m[12] = static_cast<float>(-(right + left) / (right - left));
-    o.m[13] = static_cast<float>(-(top + bottom) / (top - bottom));
-    o.m[14] = static_cast<float>(-(zFar + zNear) / (zFar - zNear));
-    multiply(o);
+    multiply(scaleThenMove(static_cast<float>(2 / (right - left)), static_cast<float>(2 / (top - bottom)),
+                           static_cast<float>(-2 / (zFar - zNear)), static_cast<float>(-(right + left) / (right - left)),
+                           static_cast<float>(-(top + bottom) / (top - bottom)),
+                           static_cast<float>(-(zFar + zNear) / (zFar - zNear))));
 }
 
 void gluOrtho2D(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top) {
