@@ -2,6 +2,8 @@
 page that `make web` built:
 
   - the bytes of a first load (every file of the folder, and what the browser fetched);
+  - the game script's evaluation: from its first statement (its first read of `Module`,
+    which page.js has set) to its load event, which follows its last;
   - navigation to the invitation, the first key to the first title frame and to the
     opening sound;
   - frames per second on the playing screen against requestAnimationFrame on an empty
@@ -29,7 +31,22 @@ from webpage import Keys  # noqa: E402
 # Timestamps of the first key, of every animation frame callback (start and length) and of
 # the first WebGL draw after the key; installed before the page's own scripts.
 PROBE = """
-window.__zvBench = { key: null, firstDraw: null, frames: [] };
+window.__zvBench = { key: null, firstDraw: null, frames: [], scriptStart: null, scriptEnd: null };
+// The game script's first statement reads Module, which page.js set last: that first read,
+// after which Module is a plain property again, starts its evaluation; its load event ends it.
+(function () {
+  var value;
+  Object.defineProperty(window, "Module", { configurable: true, set: function (v) { value = v; }, get: function () {
+    if (value !== undefined) {
+      __zvBench.scriptStart = performance.now();
+      Object.defineProperty(window, "Module", { configurable: true, writable: true, value: value });
+    }
+    return value;
+  } });
+})();
+document.addEventListener("load", function (event) {
+  if (/zolga-virade\.js$/.test(event.target.src || "")) __zvBench.scriptEnd = performance.now();
+}, true);
 window.addEventListener("keydown", function () {
   if (__zvBench.key === null) __zvBench.key = performance.now();
 }, true);
@@ -116,6 +133,7 @@ def main(folder):
                       " n.encodedBodySize + r.reduce((s, e) => s + e.decodedBodySize, 0), performance.now()];")
         print("first load: %d bytes transferred, %d bytes of files" % (nav[0], nav[1]))
         print("navigation to the invitation (sounds made, ready for a key): %.0f ms (polled)" % nav[2])
+        print("the game script's evaluation: %.1f ms" % page.js("return __zvBench.scriptEnd - __zvBench.scriptStart;"))
 
         page.key("x")
         page.wait_for(lambda: page.sounds_of(4.30), 5, "the opening sound")
@@ -135,7 +153,7 @@ def main(folder):
         span = (frames[-1][0] - frames[0][0]) / 1000.0
         fps = (len(frames) - 1) / span
         print("playing screen: %.1f frames a second over %.1f s" % (fps, span))
-        print("one playing frame, whole callback (game, GL emulation, WebGL): median %.3f ms, mean %.3f ms"
+        print("one playing frame, whole callback (game, drawing, WebGL): median %.3f ms, mean %.3f ms"
               % (median([f[1] for f in frames]), sum(f[1] for f in frames) / len(frames)))
         page.check_console_clean()
 

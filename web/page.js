@@ -92,21 +92,40 @@ var Page = (function () {
 
   // The game's area: the largest 4:3 area of the window, centred; the game keeps seeing
   // 800 x 600. A phone held upright gets the full width and, below it, a line suggesting
-  // to turn it.
+  // to turn it. Nothing that comes and goes changes it: at GAME OVER the replay's link sits
+  // in the game's own band below its lower boundary line (50 of its 600 units). The canvas's
+  // drawing buffer is the area in device pixels, so that the game's lines are drawn at the
+  // screen's own resolution, the 800 x 600 field mapped onto it.
+  var BAND = 50 / 600;
   function fit() {
-    var room = window.innerHeight - saved.offsetHeight;  // the replay's link, when shown, goes below
+    var room = window.innerHeight;
     var width = Math.floor(Math.min(window.innerWidth, room * 4 / 3));
     var height = Math.floor(width * 3 / 4);
     var top = Math.floor((room - height) / 2);
-    panel.style.bottom = (window.innerHeight - room) + "px";
+    var link = saved.offsetHeight;
+    panel.style.bottom = link + "px";  // the ending line's panel leaves the link its line
+    saved.style.bottom = state === "playing"
+      ? Math.max(0, Math.floor(room - top - height + (height * BAND - link) / 2)) + "px" : "0";
     stage.style.width = width + "px";
     stage.style.height = height + "px";
     stage.style.left = Math.floor((window.innerWidth - width) / 2) + "px";
     stage.style.top = top + "px";
+    var ratio = window.devicePixelRatio || 1;
+    var pixelsWide = Math.round(width * ratio), pixelsHigh = Math.round(height * ratio);
+    if (canvas.width !== pixelsWide) canvas.width = pixelsWide;
+    if (canvas.height !== pixelsHigh) canvas.height = pixelsHigh;
     turn.style.top = (top + height) + "px";
     var upright = touchFirst && window.innerHeight > window.innerWidth;
     turn.classList.toggle("off", !(upright && state === "playing"));
     if (state === "playing") placeForm();
+  }
+
+  // A new pixel ratio without a resize (the window moved to another screen) fits it again.
+  function watchPixelRatio() {
+    matchMedia("(resolution: " + (window.devicePixelRatio || 1) + "dppx)").addEventListener("change", function () {
+      fit();
+      watchPixelRatio();
+    }, { once: true });
   }
 
   // The game's drawing surface, made before the program starts, so that the toolkit finds
@@ -184,7 +203,7 @@ var Page = (function () {
         if (state !== "playing") return;
         mainRan = true;
         Module.callMain([]);
-        fit();  // the toolkit's start-up has set the canvas's own size: the area rules again
+        fit();  // the toolkit's start-up has set the canvas's size: the area's device pixels again
         handToken();
         if (then) then();
       }, 0);
@@ -603,6 +622,7 @@ var Page = (function () {
   window.addEventListener("resize", fit);
   window.addEventListener("orientationchange", fit);
   document.addEventListener("fullscreenchange", fit);
+  watchPixelRatio();
   document.addEventListener("visibilitychange", onVisibility);
   panel.addEventListener("click", onClick);
   watch.addEventListener("click", function () { pick.click(); });
@@ -652,7 +672,7 @@ var Page = (function () {
   }
 
   // The game's own script and the sound maker, once the page with its key guide is on the
-  // screen: on a slow network the script's 180 KB, and on a slow machine the making of the
+  // screen: on a slow network the script's 105 KB, and on a slow machine the making of the
   // sounds, no longer hold back the page's first look.
   function loadGame() {
     startAudioService();

@@ -1,7 +1,11 @@
 """Takes the README's pictures of the browser page, from headless Chromium:
 
-    web.png        the game in play in a 1200 x 700 browser window, fitted to it
-    web-phone.png  the title on a phone on its side (844 x 390, touch), fitted to its height
+    web.png        the game in play in a 1200 x 700 browser window at 2 device pixels to a
+                   CSS pixel, fitted to it (2400 x 1400 pixels)
+    web-phone.png  the title on a phone on its side (844 x 390, touch) at 3 device pixels to a
+                   CSS pixel, fitted to its height (2532 x 1170 pixels)
+
+Both keep every device pixel: the page draws the game's lines at the screen's own resolution.
 
 Usage: screenshot.py path/to/web-page-folder output-folder
 """
@@ -48,7 +52,7 @@ def on_a_phone(page):
 def main(folder, out):
     for attempt in range(3):
         try:
-            with webpage.Page(folder, width=1200, height=700) as page:
+            with webpage.Page(folder, width=1200, height=700, scale=2) as page:
                 pixels = in_play(page)
                 page.check_console_clean()
             break
@@ -58,8 +62,7 @@ def main(folder, out):
     with webpage.Page(folder, width=844, height=390, mobile=True) as page:
         pixels = on_a_phone(page)
         page.check_console_clean()
-    phone = Image.fromarray(pixels).resize((844, 390), Image.LANCZOS)  # one device pixel to a CSS pixel
-    phone.save(os.path.join(out, "web-phone.png"), optimize=True)
+    Image.fromarray(pixels).save(os.path.join(out, "web-phone.png"), optimize=True)
 
 
 if __name__ == "__main__":

@@ -32,7 +32,8 @@ def test(folder, build):
         page.key(Keys.ENTER)
         page.wait_for(lambda: page.shot().lit(0, 0, 800, 600) > 0, 5, "the title screen")
         stopped = page.sounds_stopped()
-        page.js("Module.ctx.getExtension('WEBGL_lose_context').loseContext();")
+        page.js("document.getElementById('canvas').getContext('webgl')"
+                ".getExtension('WEBGL_lose_context').loseContext();")
         wait_for_sentence(page, "WebGL) away")
         check(page.sounds_stopped() > stopped, "the opening sound plays on over the sentence")
 

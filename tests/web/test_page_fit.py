@@ -4,9 +4,13 @@ touch), and after the first key or tap the canvas is the largest centred 4:3 are
 title's captions, the whole formation, the ship and both boundary lines on the screen; the
 page never scrolls; a phone is invited to tap, with the touch controls first, and a touch
 on the right third of the game as seen steers right. Turning the phone fits it again.
+The canvas's drawing buffer is the area's device pixels (a phone's 3 to a CSS pixel, and a
+window of 3840 x 2160 device pixels), and the game's lines are drawn sharp at that size: the
+lower boundary line, one unit of the 800 x 600 field, is at most a pixel wider than the
+scale across, every pixel of it at full brightness.
 
-The canvas is scaled by the browser, so its picture is read back at the game's 800 x 600
-by colour family (a scaled line is blended with the black around it), not by exact colour."""
+The picture is read back at the game's 800 x 600 by colour family (a line scaled down is
+blended with the black around it), not by exact colour."""
 
 import os
 import sys
@@ -25,12 +29,14 @@ from test_title import CENTRED  # noqa: E402
 from test_game import ROWS_Y  # noqa: E402
 from harness import ALIEN_BLUE, CYAN, MAGENTA, ORANGE, TITLE_BLUE, WHITE  # noqa: E402
 
-# (viewport, phone) -> the canvas's (left, top, width, height) in CSS pixels
+# (viewport, phone, device pixels to a CSS pixel) -> the canvas's (left, top, width, height)
+# in CSS pixels
 CASES = [
-    ((1200, 700), False, (133, 0, 933, 699)),
-    ((1920, 1080), False, (240, 0, 1440, 1080)),
-    ((390, 844), True, (0, 276, 390, 292)),
-    ((844, 390), True, (162, 0, 520, 390)),
+    ((1200, 700), False, 1, (133, 0, 933, 699)),
+    ((1920, 1080), False, 1, (240, 0, 1440, 1080)),
+    ((1280, 720), False, 3, (160, 0, 960, 720)),
+    ((390, 844), True, 3, (0, 276, 390, 292)),
+    ((844, 390), True, 3, (162, 0, 520, 390)),
 ]
 
 # Colour families, by the direction of the colour (a blended line keeps it, only darker).
@@ -120,6 +126,29 @@ def check_on_screen(page, element, what):
     check(r[0] >= 0 and r[1] >= 0 and r[2] <= r[4] and r[3] <= r[5], "%s reaches outside the window: %s" % (what, r))
 
 
+def check_crisp(page, what):
+    """The drawing buffer has the area's device pixels, and the lower boundary line (white,
+    one unit at y = 50) crosses each column of the area's middle half as a run of full-bright
+    rows at most one wider than the scale: drawn at the screen's pixels, not scaled up."""
+    left, top, width, height = page.canvas_rect()
+    buffer = page.js("var c = document.getElementById('canvas'); return [c.width, c.height];")
+    area = [int(round(width * page.scale)), int(round(height * page.scale))]
+    check(buffer == area, "%s: the drawing buffer is %s, the area's device pixels %s" % (what, buffer, area))
+    scale = area[1] / 600
+    x0, y0 = int(round(left * page.scale)), int(round(top * page.scale))
+    row = y0 + area[1] - 50 * scale
+    reach = int(2 * scale) + 3
+    band = page.screenshot()[int(row) - reach:int(row) + reach + 1, x0 + area[0] // 4:x0 + area[0] * 3 // 4]
+    lit = band.max(axis=2) >= 60
+    widths = lit.sum(axis=0)
+    across = int(np.median(widths))
+    full = (band.min(axis=2)[lit] >= 200).mean()
+    check(1 <= across <= scale + 1, "%s: the lower boundary line is %d device pixels across at a scale of %.2f"
+          % (what, across, scale))
+    check(full >= 0.95, "%s: only %.0f%% of the boundary line's pixels are full white: its edges are soft"
+          % (what, 100 * full))
+
+
 def pause(page):
     """Pauses or resumes play (p: a key reaches the game on a phone too)."""
     page.wait_for(lambda: page.js("return Module._zv_screen();") == 1, 5, "the playing screen")
@@ -137,7 +166,7 @@ def fitted(page, expected, what):
 
 def play(size, phone, expected):
     def run(page):
-        what = "%dx%d%s" % (size[0], size[1], " phone" if phone else "")
+        what = "%dx%d%s at %d device pixels a pixel" % (size[0], size[1], " phone" if phone else "", page.scale)
         page.wait_for_state("ready")
         invitation = page.message()
         first_row = page.js("return document.querySelector('#guide th').textContent;")
@@ -177,6 +206,7 @@ def play(size, phone, expected):
         pause(page)
         view = wait_for_view(page, lambda v: boundary_line(v, 50) and boundary_line(v, 550),
                              what + ": the playing screen with both boundary lines")
+        check_crisp(page, what)
         # On a loaded machine the pause may come after the first attack run has taken an
         # alien or two from their rows, hence 28 at the least.
         counts = [aliens_in_rows(view)]
@@ -203,9 +233,11 @@ def play(size, phone, expected):
             page.resize(*turned)
             page.wait_for(lambda: page.js("return [innerWidth, innerHeight];") == list(turned), 3,
                           "the turned viewport")
-            other = [c for c in CASES if c[0] == turned and c[1]][0][2]
+            other = [c for c in CASES if c[0] == turned and c[1]][0][3]
             page.wait_for(lambda: tuple(int(round(v)) for v in page.canvas_rect()) == other, 10,
                           "%s turned: the canvas fitted at %s" % (what, other))
+            wait_for_view(page, lambda v: boundary_line(v, 50), what + " turned: the lower boundary line")
+            check_crisp(page, what + " turned")
             check(page.js("return !document.getElementById('turn').classList.contains('off');") == (turned[1] > turned[0]),
                   "%s turned: the line suggesting to turn the phone is wrong" % what)
             check_not_scrolled(page, what + " turned")
@@ -213,9 +245,11 @@ def play(size, phone, expected):
 
 
 def test(folder, build):
-    for size, phone, expected in CASES:
-        webpage.in_new_games(folder, play(size, phone, expected), width=size[0], height=size[1], mobile=phone)
-        print("%dx%d%s: fitted" % (size[0], size[1], " phone" if phone else ""))
+    for size, phone, scale, expected in CASES:
+        webpage.in_new_games(folder, play(size, phone, expected), width=size[0], height=size[1], mobile=phone,
+                             scale=scale)
+        print("%dx%d%s at %d device pixels a pixel: fitted, drawn sharp" % (size[0], size[1], " phone" if phone else "",
+                                                                          scale))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 """The page's frame: black, titled with the game's name first, with its icon; the canvas
-scaled to the largest 4:3 area of the window, centred, following every resize, while the
-game keeps drawing 800 x 600; arrows and space never scroll the page."""
+on the largest 4:3 area of the window, centred, its drawing buffer the area's pixels,
+following every resize, while the game keeps drawing its 800 x 600 field; arrows and space
+never scroll the page."""
 
 import os
 import sys
@@ -48,7 +49,8 @@ def test(folder, build):
                 rect = tuple(round(v) for v in page.canvas_rect())
             check(rect == expected, "at %dx%d the canvas is at %s, expected %s" % (width, height, rect, expected))
             size = page.js("var c = document.getElementById('canvas'); return [c.width, c.height];")
-            check(size == [800, 600], "the game's drawing surface is %s, not 800 x 600" % size)
+            check(size == list(expected[2:]), "at %dx%d the game's drawing buffer is %s, not the area's %s"
+                  % (width, height, size, expected[2:]))
             page.key(Keys.DOWN, Keys.RIGHT, Keys.SPACE, Keys.LEFT)
             scrolled = page.js("return [scrollX, scrollY];")
             check(scrolled == [0, 0], "the page scrolled to %s at %dx%d" % (scrolled, width, height))

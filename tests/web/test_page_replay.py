@@ -1,5 +1,6 @@
 """The page keeps every game's replay. A game played to GAME OVER offers its replay as a
-"Download replay" link below the game, never over it, until the next game starts; local
+"Download replay" link in the game's band below its lower boundary line, never over the
+field, the game's area unchanged, until the next game starts; local
 storage holds the same bytes as the last and the best game; the desktop's --verify plays
 the downloaded file to the score the page kept as its high score. With the browser's
 storage full, a game's end still offers its link, storage keeps what it held, one warning
@@ -69,14 +70,21 @@ def play_to_game_over(page):
         time.sleep(0.3)
 
 
-def check_link_below_game(page, shown):
+def check_link_placed(page, shown, area):
+    """The link reads and names its file as it should, lies in the window, and while the game
+    is shown, in the game's area below its lower boundary line (50 of its 600 units), the
+    area as it was in play."""
     text, name, (left, top, width, height), _ = shown
     check(text == "Download replay", "the link reads %r" % text)
     check(re.fullmatch(r"zolga-virade-\d{8}-\d{4}\.zvr", name), "the link downloads as %r" % name)
-    c_left, c_top, c_width, c_height = page.canvas_rect()
-    check(top >= c_top + c_height and top + height <= page.height and width > 0,
-          "the link at %s is not below the game at %s in the window" % ((left, top, width, height),
-                                                                       (c_left, c_top, c_width, c_height)))
+    check(top >= 0 and top + height <= page.height and width > 0,
+          "the link at %s is not in the window" % ((left, top, width, height),))
+    check(page.canvas_rect() == area, "the game's area moved from %s to %s" % (area, page.canvas_rect()))
+    if page.state() == "playing":
+        c_left, c_top, c_width, c_height = area
+        check(top >= c_top + c_height * 550 / 600 - 1 and top + height <= c_top + c_height + 1,
+              "the link at %s is not in the band below the game's lower boundary line, in the area at %s"
+              % ((left, top, width, height), area))
 
 
 def fill_storage(page):
@@ -92,10 +100,11 @@ def test(folder, build):
         page.key("x")
         page.wait_for(lambda: page.state() == "playing", 5, "the title after the first key")
         check(link(page) is None, "a replay link before any game")
+        area = page.canvas_rect()
         play_to_game_over(page)
         page.wait_for(lambda: link(page), 3, "the replay's link at GAME OVER")
         shown = link(page)
-        check_link_below_game(page, shown)
+        check_link_placed(page, shown, area)
         replay = shown[3]
         kept = page.js("return Module.__ZN8platform13keptHighScoreEv() >>> 0;")
         check(kept > 0, "the game kept no high score")
@@ -108,7 +117,7 @@ def test(folder, build):
         # The next game takes the link away, and the game its whole window again.
         page.key("y")
         page.wait_for(lambda: screen(page) == 1 and link(page) is None, 3, "the link gone in the next game")
-        page.wait_for(lambda: page.canvas_rect() == (0, 0, 800, 600), 3, "the game in the whole window again")
+        check(page.canvas_rect() == area, "the game's area moved to %s in the next game" % (page.canvas_rect(),))
 
         # Storage full: q ends this game with a replay storage cannot take (what it holds
         # as the last is smaller than the new one).
@@ -118,7 +127,7 @@ def test(folder, build):
         page.key("q")
         page.wait_for_state("ended", 5)
         quit_shown = page.wait_for(lambda: link(page), 3, "the replay's link after q")
-        check_link_below_game(page, quit_shown)
+        check_link_placed(page, quit_shown, area)
         check(quit_shown[3] != replay, "the link still offers the game before")
         check(stored(page, "last") == before and stored(page, "best") == replay,
               "full storage lost the replays it held")

@@ -100,17 +100,18 @@ class Page:
     """A static server on a free port of 127.0.0.1 and one headless Chromium on the page."""
 
     def __init__(self, folder, width=800, height=600, time_limit=120, chromium_args=(), touch=False, mobile=False,
-                 probes=(), url=None):
+                 probes=(), url=None, scale=None):
         """mobile: Chromium's phone emulation (the page laid out as on a phone), with touch;
         probes: scripts run before the page's own, from the first load on; url: the page
-        as another server serves it (the score server), in place of the test's own."""
+        as another server serves it (the score server), in place of the test's own; scale:
+        device pixels to a CSS pixel (3 on a phone, 1 on a desktop, by default)."""
         self.folder = os.path.abspath(folder)
         self.url = url
         self.width, self.height = width, height
         self.time_limit = time_limit
         self.chromium_args = list(chromium_args)
         self.mobile = mobile
-        self.scale = 3 if mobile else 1  # device pixels to a CSS pixel: a phone's dense screen
+        self.scale = scale or (3 if mobile else 1)  # device pixels to a CSS pixel: a phone's dense screen
         self.touch_screen = touch or mobile
         self.probes = list(probes)
         self.server = self.driver = self.profile = None
