@@ -41,7 +41,8 @@ BUILD_PACKAGES := build-essential cmake pkg-config \
             freeglut3-dev libglu1-mesa-dev libx11-dev libopenal-dev libalut-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
             librsvg2-bin zlib1g-dev \
-            libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev libcurl4-openssl-dev
+            libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev libcurl4-openssl-dev \
+            libboost-dev libxml2-dev libssl-dev
 TEST_PACKAGES := xvfb xauth xdotool x11-apps x11-utils imagemagick python3 python3-pil python3-numpy \
             libfaketime \
             desktop-file-utils appstream man-db shared-mime-info \
