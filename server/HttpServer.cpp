@@ -418,6 +418,10 @@ private:
             if (error || !res->keep_alive())
                 return me->close();
             me->received_ = 0;
+            // Between requests a connection keeps its socket and its timer only.
+            me->parser_.reset();
+            if (me->buffer_.size() == 0)
+                me->buffer_.shrink_to_fit();
             const HttpLimits& limits = me->server_.limits_;
             me->stream_.expires_after(std::chrono::milliseconds(me->buffer_.size() > 0 ? limits.headerMs : limits.idleMs));
             me->waitForRequest();
