@@ -210,9 +210,11 @@ server-run: web
 	cmake --build $(BUILD_DIR) --target zolga-virade-server
 	$(BUILD_DIR)/server/zolga-virade-server --listen 127.0.0.1:$(SERVER_PORT) --web dist/web
 
-# Reads of the top 10 with wrk at 64 connections, on SQLite and on a scratch PostgreSQL.
+# Reads of the top 10 with wrk at 64 connections, on SQLite and on a scratch PostgreSQL;
+# then health and the top 10 while 10,000 idle and 1,000 half-header connections are held.
 server-bench: build
 	/usr/bin/python3 bench/server_bench.py $(BUILD_DIR)
+	/usr/bin/python3 bench/server_flood.py $(BUILD_DIR)/server/zolga-virade-server-standin
 
 clean:
 	rm -rf build build-sanitize build-fuzz dist obj-*
