@@ -258,6 +258,56 @@ public:
         return address->to_string();
     }
 
+    // The table's answers as the Service last gave them, answered on the loop for a moment:
+    // handing each read to a pool and back costs two thread wake-ups, more than the read of
+    // the top the Service keeps. A score stored here drops them at once, as the Service
+    // drops its own; a score stored by another server sharing the database shows up at most
+    // kTableKeptMs later than through the Service's own keeping.
+    static constexpr int kTableFreshMs = 250;
+    static constexpr int kTableKeptMs = 1000;
+    struct KeptTable {
+        Answer answer;
+        Clock::time_point madeAt;
+        bool refreshing = false;
+    };
+    // The answer for a table's address, or nullopt when this request is to read it: past
+    // kTableFreshMs the first request to come reads it again while the others are answered
+    // from what is kept, up to kTableKeptMs.
+    std::optional<Answer> keptTable(const std::string& target) {
+        std::lock_guard<std::mutex> lock(tableMutex_);
+        auto kept = tables_.find(target);
+        if (kept == tables_.end())
+            return std::nullopt;
+        auto age = Clock::now() - kept->second.madeAt;
+        if (age <= std::chrono::milliseconds(kTableFreshMs) ||
+            (age <= std::chrono::milliseconds(kTableKeptMs) && kept->second.refreshing))
+            return kept->second.answer;
+        kept->second.refreshing = true;
+        return std::nullopt;
+    }
+    std::uint64_t tableGeneration() {
+        std::lock_guard<std::mutex> lock(tableMutex_);
+        return tableGeneration_;
+    }
+    // Keeps a 200 read begun at `generation`, unless a score was stored meanwhile.
+    void keepTable(const std::string& target, const Answer& answer, std::uint64_t generation) {
+        std::lock_guard<std::mutex> lock(tableMutex_);
+        if (answer.status != 200 || generation != tableGeneration_) {
+            auto kept = tables_.find(target);
+            if (kept != tables_.end())
+                kept->second.refreshing = false;
+            return;
+        }
+        if (tables_.size() >= 64)  // any limit and offset may be asked: only a few are kept
+            tables_.clear();
+        tables_[target] = KeptTable{answer, Clock::now()};
+    }
+    void tableChanged() {
+        std::lock_guard<std::mutex> lock(tableMutex_);
+        ++tableGeneration_;
+        tables_.clear();
+    }
+
     Service& service_;
     std::string webDir_;
     std::string clientHeader_;
@@ -267,6 +317,10 @@ public:
     int port_ = 0;
     int metricsPort_ = 0;
     std::string error_;
+
+    std::mutex tableMutex_;
+    std::map<std::string, KeptTable> tables_;
+    std::uint64_t tableGeneration_ = 0;
 
     std::mutex mutex_;  // guards what follows up to the loop
     std::map<asio::ip::address, std::size_t> perAddress_;
@@ -508,17 +562,28 @@ void Connection::handle() {
         auto body = std::make_shared<std::string>(std::move(req.body()));
         Metrics& metrics = server_.metrics_;
         metrics.checkWaiting(+1);
-        return later(server_.checks_, Route::Submit, [&service, &metrics, client = *client, name, body] {
+        HttpServer::Impl& layer = server_;
+        return later(server_.checks_, Route::Submit, [&service, &metrics, &layer, client = *client, name, body] {
             Clock::time_point start = Clock::now();
             Answer result = service.submit(client, name, *body);
             metrics.checkDone(std::chrono::duration<double>(Clock::now() - start).count());
+            if (result.status == 201)
+                layer.tableChanged();
             return result;
         });
     }
-    if (get && path == "/api/scores")
-        return later(server_.reads_, Route::Table, [&service, limit = parameter("limit"), offset = parameter("offset")] {
-            return service.table(limit, offset);
-        });
+    if (get && path == "/api/scores") {
+        if (std::optional<Answer> kept = server_.keptTable(target))
+            return answer(Route::Table, *kept, head);
+        std::uint64_t generation = server_.tableGeneration();
+        HttpServer::Impl& layer = server_;
+        return later(server_.reads_, Route::Table,
+                     [&service, &layer, target, generation, limit = parameter("limit"), offset = parameter("offset")] {
+                         Answer result = service.table(limit, offset);
+                         layer.keepTable(target, result, generation);
+                         return result;
+                     });
+    }
     const std::string replays = "/api/replays/";
     if (get && path.size() > replays.size() && path.rfind(replays, 0) == 0 &&
         path.find('/', replays.size()) == std::string::npos)
