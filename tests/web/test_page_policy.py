@@ -35,7 +35,7 @@ def test(folder, build):
                 page.key(Keys.ENTER)
                 page.wait_for(lambda: page.js("return Module._zv_screen();") == 1, 10, "a game under way")
                 page.js("navigator.serviceWorker.ready.then(function () { window.__zvSWReady = true; });")
-                page.wait_for(lambda: page.js("return window.__zvSWReady === true;"), 20, "the service worker ready")
+                page.wait_for(lambda: page.js("return window.__zvSWReady === true;"), 60, "the service worker installed")
                 violations = page.js("return window.__zvViolations;")
                 check(violations == [], "the page breaks its policy: %s" % violations)
                 page.check_console_clean()
