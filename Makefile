@@ -41,7 +41,8 @@ BUILD_PACKAGES := build-essential cmake pkg-config \
             freeglut3-dev libglu1-mesa-dev libx11-dev libopenal-dev libalut-dev \
             libgtest-dev libgmock-dev libbenchmark-dev \
             librsvg2-bin zlib1g-dev \
-            libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev libcurl4-openssl-dev
+            libcpp-httplib-dev libsqlite3-dev libpq-dev nlohmann-json3-dev libcurl4-openssl-dev \
+            libboost-dev libxml2-dev libssl-dev
 TEST_PACKAGES := xvfb xauth xdotool x11-apps x11-utils imagemagick python3 python3-pil python3-numpy \
             libfaketime \
             desktop-file-utils appstream man-db shared-mime-info \
@@ -207,9 +208,11 @@ server-run: web
 	cmake --build $(BUILD_DIR) --target zolga-virade-server
 	$(BUILD_DIR)/server/zolga-virade-server --listen 127.0.0.1:$(SERVER_PORT) --web dist/web
 
-# Reads of the top 10 with wrk at 64 connections, on SQLite and on a scratch PostgreSQL.
+# Reads of the top 10 with wrk at 64 connections, on SQLite and on a scratch PostgreSQL;
+# then health and the top 10 while 10,000 idle and 1,000 half-header connections are held.
 server-bench: build
 	/usr/bin/python3 bench/server_bench.py $(BUILD_DIR)
+	/usr/bin/python3 bench/server_flood.py $(BUILD_DIR)/server/zolga-virade-server-standin
 
 clean:
 	rm -rf build build-sanitize build-fuzz dist obj-*

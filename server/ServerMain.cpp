@@ -19,7 +19,9 @@ namespace {
 
 const char* const kUsage =
     "Usage: zolga-virade-server [--listen ADDR:PORT] [--database FILE | --database postgresql://...]\n"
-    "                           [--web DIR] [--client-address-header NAME]\n"
+    "                           [--web DIR] [--client-address-header NAME] [--trusted-proxy ADDR[,ADDR...]]\n"
+    "                           [--max-connections N] [--max-connections-per-address N]\n"
+    "                           [--metrics-listen ADDR:PORT]\n"
     "\n"
     "Serves Zolga Virade's page and its world high-score table, which ranks a score only\n"
     "after running its replay again with the game's own code.\n"
@@ -30,9 +32,16 @@ const char* const kUsage =
     "  --database postgresql://...\n"
     "                       a PostgreSQL database, which several servers may share\n"
     "  --web DIR            the page's folder, served at / (default: " ZV_DEFAULT_WEB_DIR ")\n"
+    "  --trusted-proxy ADDR[,ADDR...]\n"
+    "                       the reverse proxies in front, whose client address header is\n"
+    "                       believed; from anyone else the connection's address is the client's\n"
     "  --client-address-header NAME\n"
-    "                       take the client's address from this header, which a reverse\n"
-    "                       proxy in front sets (e.g. X-Real-IP); otherwise the connection's\n"
+    "                       that header's name (default X-Real-IP)\n"
+    "  --max-connections N  open connections at most (default 20000)\n"
+    "  --max-connections-per-address N\n"
+    "                       open connections from one address at most (default 256)\n"
+    "  --metrics-listen ADDR:PORT\n"
+    "                       serve metrics for Prometheus at /metrics there (default: none)\n"
     "  -h, --help           print this and exit\n"
     "  -V, --version        print the version and exit\n";
 
@@ -48,7 +57,7 @@ std::string defaultDatabase() {
     return folder + "/zolga-virade-server/scores.sqlite";
 }
 
-bool parseListen(const std::string& text, ServerOptions& options) {
+bool parseListen(const std::string& text, std::string& hostOut, int& portOut) {
     std::size_t colon = text.rfind(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 == text.size())
         return false;
@@ -63,8 +72,8 @@ bool parseListen(const std::string& text, ServerOptions& options) {
     }
     if (port > 65535)
         return false;
-    options.host = host;
-    options.port = port;
+    hostOut = host;
+    portOut = port;
     return true;
 }
 
@@ -91,7 +100,7 @@ std::optional<ServerOptions> parseServerOptions(int argc, char** argv) {
             const char* v = value("ADDR:PORT");
             if (!v)
                 return std::nullopt;
-            if (!parseListen(v, options)) {
+            if (!parseListen(v, options.host, options.port)) {
                 std::cerr << "zolga-virade-server: --listen takes ADDR:PORT, e.g. 127.0.0.1:8080, not " << v << "\n";
                 return std::nullopt;
             }
@@ -110,6 +119,31 @@ std::optional<ServerOptions> parseServerOptions(int argc, char** argv) {
             if (!v)
                 return std::nullopt;
             options.clientHeader = v;
+        } else if (arg == "--trusted-proxy" || arg == "--metrics-listen" || arg == "--max-connections" ||
+                   arg == "--max-connections-per-address") {
+            // The HTTP layer's options.
+            const char* v = value(arg == "--trusted-proxy" ? "ADDR[,ADDR...]" : arg == "--metrics-listen" ? "ADDR:PORT" : "a number");
+            if (!v)
+                return std::nullopt;
+            std::string bad;
+            if (arg == "--trusted-proxy" && !parseAddressList(v, options.trustedProxies, bad)) {
+                std::cerr << "zolga-virade-server: --trusted-proxy takes IP addresses separated by commas, and "
+                          << bad << " is not one\n";
+                return std::nullopt;
+            }
+            if (arg == "--metrics-listen" && !parseListen(v, options.metricsHost, options.metricsPort)) {
+                std::cerr << "zolga-virade-server: --metrics-listen takes ADDR:PORT, e.g. 127.0.0.1:9100, not " << v << "\n";
+                return std::nullopt;
+            }
+            if (arg == "--max-connections" || arg == "--max-connections-per-address") {
+                char* end = nullptr;
+                unsigned long long count = std::strtoull(v, &end, 10);
+                if (!*v || *end || count < 1 || count > 10000000 || v[0] == '-') {
+                    std::cerr << "zolga-virade-server: " << arg << " takes a number of connections, not " << v << "\n";
+                    return std::nullopt;
+                }
+                (arg == "--max-connections" ? options.limits.connections : options.limits.perAddress) = count;
+            }
         } else {
             std::cerr << "zolga-virade-server: unknown option " << arg << " (see --help)\n";
             return std::nullopt;
@@ -147,9 +181,13 @@ int runServer(int argc, char** argv, Verifier& verifier) {
     }
     SystemWallClock clock;
     Service service(*store, verifier, clock);
-    HttpServer http(service, options->webDir, options->clientHeader);
-    if (!http.bind(options->host, options->port)) {
-        std::cerr << "zolga-virade-server: cannot listen on " << options->host << ":" << options->port << "\n";
+    // A connection is an open file: the soft limit (often 1,024) would cap them long before the cap.
+    raiseOpenFileLimit();
+    HttpServer http(service, options->webDir, ClientAddress{options->clientHeader, options->trustedProxies},
+                    options->limits);
+    if (!http.bind(options->host, options->port) ||
+        (!options->metricsHost.empty() && !http.bindMetrics(options->metricsHost, options->metricsPort))) {
+        std::cerr << "zolga-virade-server: " << http.error() << "\n";
         return 1;
     }
     // A signal may come before the server has started listening, when a stop does nothing:

@@ -2,10 +2,12 @@
 // run the same program with a verifier of its own.
 #pragma once
 
+#include "HttpServer.h"
 #include "Verifier.h"
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zvserver {
 
@@ -14,7 +16,12 @@ struct ServerOptions {
     int port = 8080;
     std::string database;      // an SQLite file or a postgresql:// address
     std::string webDir;
-    std::string clientHeader;  // see HttpServer
+    // The HTTP layer's: who the client is, its limits, and where the metrics are served.
+    std::string clientHeader = "X-Real-IP";
+    std::vector<std::string> trustedProxies;
+    HttpLimits limits;
+    std::string metricsHost;  // empty: no metrics
+    int metricsPort = 0;
     bool help = false;
     bool version = false;
 };

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
         std::unique_ptr<Store> store = openSqliteStore((folder / "bench.sqlite").string());
         std::unique_ptr<Verifier> verifier = makeGameVerifier();
         Service service(*store, *verifier, clock);
-        HttpServer http(service, "", "X-Bench-Client");
+        HttpServer http(service, "", ClientAddress{"X-Bench-Client", {"127.0.0.1"}});
         if (!http.bind("127.0.0.1", 0)) {
             std::fputs("zolga-server-submit-bench: cannot listen on 127.0.0.1\n", stderr);
             return 1;

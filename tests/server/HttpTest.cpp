@@ -46,7 +46,8 @@ protected:
         HttpLimits http;
         http.headerMs = 1000;
         http.connections = 20;
-        server = std::make_unique<HttpServer>(*service, (folder.path() / "web").string(), "X-Test-Client", http);
+        server = std::make_unique<HttpServer>(*service, (folder.path() / "web").string(),
+                                              ClientAddress{"X-Test-Client", {"127.0.0.1"}}, http);
         ASSERT_TRUE(server->bind("127.0.0.1", 0));
         running = std::thread([this] { server->run(); });
         client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
@@ -318,7 +319,7 @@ TEST_F(HttpTest, AClientTooSlowWithItsHeadersIsDropped) {
 TEST_F(HttpTest, ConnectionsPastTheCapAreTurnedAway) {
     HttpLimits limits;
     limits.connections = 5;
-    HttpServer small(*service, "", "", limits);
+    HttpServer small(*service, "", {}, limits);
     ASSERT_TRUE(small.bind("127.0.0.1", 0));
     std::thread serving([&] { small.run(); });
     // One at a time, each given time to be accepted and seen.
@@ -350,7 +351,7 @@ TEST_F(HttpTest, ConnectionsPastTheCapAreTurnedAway) {
 // More connections than workers arriving together, before the server accepts any: every one
 // completes its handshake and is answered, none is dropped to retry a second later.
 TEST_F(HttpTest, ABurstOfConnectionsWaitsToBeAcceptedAndIsAnswered) {
-    HttpServer burst(*service, "", "");
+    HttpServer burst(*service, "");
     ASSERT_TRUE(burst.bind("127.0.0.1", 0));
     struct Sockets {
         std::vector<pollfd> polled;

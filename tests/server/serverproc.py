@@ -19,14 +19,15 @@ def free_port():
 
 class Server:
     """One server process on a free port of 127.0.0.1, taking client addresses from a header
-    so that a burst from one test is not counted as one client."""
+    (the test's own connections, from 127.0.0.1, are its trusted proxy) so that a burst from
+    one test is not counted as one client."""
 
     def __init__(self, binary, database, *extra):
         self.port = free_port()
         self.url = "http://127.0.0.1:%d" % self.port
         self.process = subprocess.Popen(
             [binary, "--listen", "127.0.0.1:%d" % self.port, "--database", database, "--web", "/nonexistent",
-             "--client-address-header", CLIENT_HEADER] + list(extra),
+             "--client-address-header", CLIENT_HEADER, "--trusted-proxy", "127.0.0.1"] + list(extra),
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
