@@ -49,9 +49,9 @@ SYSTEM = {
     "AL/": {"sound", "web"},
     "emscripten": {"app", "platform", "web"},
     # The network and its answers: the desktop backend's world-table client and the server.
-    "curl/": {"platform"},
+    "curl/": {"platform", "server"},
     "nlohmann/": {"platform", "server"},
-    "httplib.h": {"server", "bench"},
+    "httplib.h": {"bench"},  # an HTTP client for the benchmarks (and the tests)
     "sqlite3.h": {"server"},
     "libpq-fe.h": {"server"},
     "benchmark/": {"bench"},
