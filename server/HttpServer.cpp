@@ -154,7 +154,7 @@ std::string sentenceFor(int status) {
     case 400: return "The request is not one this server understands.";
     case 404: return "There is nothing at this address.";
     case 405: return "This address does not take that method.";
-    case 413: return "A replay is at most 1 MB.";
+    case 413: return kReplayTooLarge;
     default: return "The server could not answer this request.";
     }
 }

@@ -53,7 +53,8 @@ public:
             int verifyQueueMs = 20000, TopTimes topTimes = {});
 
     Answer newGame(const std::string& client);
-    Answer submit(const std::string& client, const std::optional<std::string>& name, const std::string& replay);
+    // A score: the name as typed (stored in its one form, table::tableName), the replay's bytes.
+    Answer submit(const std::string& client, const std::optional<std::string>& typedName, const std::string& replay);
     Answer table(const std::optional<std::string>& limit, const std::optional<std::string>& offset);
     Answer replay(const std::string& id);
     Answer health();
@@ -62,7 +63,8 @@ public:
 
 private:
     bool overRate(const std::string& client, RequestKind kind, std::int64_t perMinute);
-    Answer verifyAndStore(const std::string& name, const std::string& replay, const TokenRecord& token);
+    Answer verifyAndStore(const std::string& name, const std::string& replay, const TokenRecord& token,
+                          std::int64_t headerPlayMs);
     bool takeVerificationSlot();
     void giveVerificationSlot();
 

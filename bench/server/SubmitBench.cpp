@@ -72,6 +72,7 @@ std::string readFile(const std::filesystem::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zvserver::serveChecksIfAsked(argc, argv, zvserver::checkReplayWithGame);  // its own checkers
     if (argc < 2) {
         std::fputs("usage: zolga-server-submit-bench REPLAYBOT [GAMES] [AT_ONCE]\n", stderr);
         return 2;

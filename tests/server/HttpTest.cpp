@@ -206,9 +206,9 @@ TEST_F(HttpTest, GarbageHugeBodiesAndHostileNamesChangeNothing) {
     EXPECT_EQ(submitBody(zvtest::standInReplay(game), "/api/scores")->status, 400);
     EXPECT_EQ(submitBody("\x89PNG\r\n garbage", "/api/scores?name=ACE", "203.0.113.1")->status, 400);
     EXPECT_EQ(submitBody("", "/api/scores?name=ACE", "203.0.113.1")->status, 400);
-    auto huge = submitBody(std::string(2 * 1024 * 1024, 'Z'), "/api/scores?name=ACE", "203.0.113.2");
+    auto huge = submitBody(std::string(kMaxReplayBytes + 1, 'Z'), "/api/scores?name=ACE", "203.0.113.2");
     EXPECT_EQ(huge->status, 413);
-    EXPECT_EQ(error(huge), "A replay is at most 1 MB.");
+    EXPECT_EQ(error(huge), "A replay is at most 4 MB.");
     EXPECT_TRUE(table().empty());
     EXPECT_FALSE(store->findToken(game.token)->used);
 }

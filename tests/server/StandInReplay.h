@@ -1,5 +1,4 @@
-// A stand-in for the game's replay in the server's tests, until the game's own reader and
-// verifier are linked: one line of text, "ZVTEST token seed rules score stage frames
+// A stand-in for the game's replay in the server's tests, cheap to make and to check: one line of text, "ZVTEST token seed rules score stage frames
 // play-ms [what]", where what makes the check misbehave: "crash", "loop", "hog" (allocates
 // without end), "busy:MS" (spends MS of CPU time, then verifies), "diverge:N", "sleep:MS" or
 // "edited" (a score that does not match the game).
@@ -28,6 +27,8 @@ constexpr std::uint32_t kStandInRules = 7;
 std::string standInReplay(const StandInGame& game);
 
 std::variant<zvserver::ReplayHeader, zvserver::Refusal> readStandInHeader(const std::string& replay);
-void checkStandIn(const unsigned char* data, std::size_t size, zvserver::CheckOutcome& outcome);
+void checkStandInReplay(const unsigned char* data, std::size_t size, zvserver::CheckOutcome& outcome);
+// The program that runs checkStandInReplay as a checker: the stand-in server.
+extern const zvserver::CheckerProgram checkStandIn;
 
 }  // namespace zvtest
