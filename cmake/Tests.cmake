@@ -86,6 +86,9 @@ if(BUILD_TESTING)
   if(EXISTS /usr/bin/python3)
     add_test(NAME layout_includes
       COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tools/check-includes.py ${PROJECT_SOURCE_DIR}/src)
+    # The rules the game, the page and the server share are written once (no copy of a value).
+    add_test(NAME layout_rules_one_source
+      COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tools/check-one-source.py ${PROJECT_SOURCE_DIR})
   endif()
 
   # make uninstall stays inside the prefix whatever its list says (no build or display needed).

@@ -25,6 +25,7 @@ void fillRandom(unsigned char* bytes, std::size_t count) {
 
 }  // namespace
 
+const std::string kNameRefused = std::string("A name is ") + table::kNameRule + ".";
 const std::string kReplayTooLarge = "A replay is at most " + std::to_string(kMaxReplayBytes / (1024 * 1024)) + " MB.";
 
 std::string newToken() {

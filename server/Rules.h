@@ -15,8 +15,9 @@ constexpr std::size_t kTokenBytes = 16;              // 128 bits from getrandom
 // The largest file the game's replay reader takes: every game the game records fits in it.
 constexpr std::size_t kMaxReplayBytes = replay::kMaxFileBytes;
 static_assert(kMaxReplayBytes % (1024 * 1024) == 0, "the refusal below names whole megabytes");
-// The refusal of a larger body.
+// The refusal of a larger body, and of a name the table does not take.
 extern const std::string kReplayTooLarge;
+extern const std::string kNameRefused;
 constexpr std::int64_t kTokensPerMinute = 30;        // per client address
 constexpr std::int64_t kSubmissionsPerMinute = 10;   // per client address
 constexpr int kMaxTableRows = 100;

@@ -94,7 +94,7 @@ Answer Service::submit(const std::string& client, const std::optional<std::strin
             return errorAnswer(400, "The name is missing: add ?name= to the address.");
         const std::optional<std::string> name = table::tableName(*typedName);
         if (!name)
-            return errorAnswer(400, table::kNameRule);
+            return errorAnswer(400, kNameRefused);
         if (replay.size() > kMaxReplayBytes)
             return errorAnswer(413, kReplayTooLarge);
         if (replay.empty())

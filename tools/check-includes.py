@@ -20,8 +20,10 @@ MAY_INCLUDE = {
     "draw": {"core", "text", "actors", "session"},
     "soundgen": {"sound"},  # the sound table (sound/SoundId.h) names and orders its files
     "store": set(),
-    "platform": {"store", "soundgen"},
-    "app": {"core", "rules", "replay", "sound", "text", "actors", "session", "draw", "platform"},
+    "table": set(),  # what the world table and its clients agree on: names, token age
+    # The replay's limits (replay/Replay.h) bound what a backend reads back as a kept replay.
+    "platform": {"store", "soundgen", "replay", "table"},
+    "app": {"core", "rules", "replay", "sound", "text", "actors", "session", "draw", "platform", "table"},
 }
 # System headers only some folders may reach: the window and drawing, sound, the page.
 SYSTEM = {

@@ -49,7 +49,8 @@ inline std::optional<std::string> tableName(std::string_view typed) {
     return name;
 }
 
-// The sentence a program shows for a name tableName refuses.
-constexpr const char* kNameRule = "A name is 1 to 16 letters, digits, spaces, '-', '_' or '.'.";
+// What a name may be, for the sentence a program shows when tableName refuses one.
+constexpr const char* kNameRule = "1 to 16 letters, digits, spaces, '-', '_' or '.'";
+static_assert(kMaxNameLength == 16, "kNameRule names the longest name");
 
 }  // namespace table
