@@ -4,6 +4,7 @@
 
 #include "Verifier.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -13,7 +14,9 @@ struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = 8080;
     std::string database;      // an SQLite file or a postgresql:// address
-    std::string webDir;
+    std::string webDir;        // "" for no page
+    bool webGiven = false;     // named with --web, not the default
+    std::int64_t databaseMaxBytes = 0;  // an SQLite database's limit; 0 for none
     std::string clientHeader;  // see HttpServer
     bool help = false;
     bool version = false;

@@ -95,6 +95,8 @@ Answer Service::submit(const std::string& client, const std::optional<std::strin
         const std::optional<std::string> name = table::tableName(*typedName);
         if (!name)
             return errorAnswer(400, kNameRefused);
+        if (store_.nameRefused(*name))
+            return errorAnswer(400, "This table does not take that name; choose another.");
         if (replay.size() > kMaxReplayBytes)
             return errorAnswer(413, kReplayTooLarge);
         if (replay.empty())
@@ -279,9 +281,16 @@ Answer Service::replay(const std::string& idText) {
 }
 
 Answer Service::health() {
-    if (!store_.healthy())
-        return errorAnswer(503, "The score database does not answer.");
-    return jsonAnswer(200, {{"status", "ok"}, {"database", store_.kind()}});
+    // A write at most once a second, however many ask: the answers between repeat the last.
+    std::lock_guard<std::mutex> lock(healthMutex_);
+    const auto now = std::chrono::steady_clock::now();
+    if (!lastHealth_ || now - lastProbe_ >= std::chrono::seconds(1)) {
+        std::optional<std::string> problem = store_.writeProblem();
+        lastHealth_ = problem ? errorAnswer(503, "The score database cannot be written: " + *problem)
+                              : jsonAnswer(200, {{"status", "ok"}, {"database", store_.kind()}});
+        lastProbe_ = now;
+    }
+    return *lastHealth_;
 }
 
 Answer Service::about() {

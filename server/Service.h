@@ -57,6 +57,7 @@ public:
     Answer submit(const std::string& client, const std::optional<std::string>& typedName, const std::string& replay);
     Answer table(const std::optional<std::string>& limit, const std::optional<std::string>& offset);
     Answer replay(const std::string& id);
+    // 200 while the database takes a write, 503 with the database's reason while it does not.
     Answer health();
     // What the page asks to learn that this server keeps a table.
     Answer about();
@@ -101,6 +102,9 @@ private:
     int verifyQueueMs_;
     std::mutex slotsMutex_;
     std::condition_variable slotFreed_;
+    std::mutex healthMutex_;
+    std::optional<Answer> lastHealth_;
+    std::chrono::steady_clock::time_point lastProbe_;
 };
 
 }  // namespace zvserver

@@ -34,6 +34,21 @@ def command_line(server, folder):
         assert done.returncode == 2 and done.stderr.startswith("zolga-virade-server: "), (bad, done)
     done = run("--database", "postgresql://nobody@/none?host=/nonexistent", "--listen", "127.0.0.1:0")
     assert done.returncode == 1 and "cannot connect to PostgreSQL" in done.stderr, done
+    # What cannot serve is refused at start with one sentence: a folder with no page, and
+    # an SQLite file another server holds (its admin and backup commands may run beside it).
+    database = os.path.join(folder, "held.sqlite")
+    done = run("--database", database, "--listen", "127.0.0.1:0", "--web", folder)
+    assert done.returncode == 1 and done.stderr.count("\n") == 1 and "holds no page" in done.stderr, done
+    first = Server(server, database)
+    try:
+        done = run("--database", database, "--listen", "127.0.0.1:0", "--web", "")
+        assert done.returncode == 1 and done.stderr.count("\n") == 1, done
+        assert "another server is serving " + database in done.stderr, done
+        done = run("admin", "--database", database, "list")
+        assert done.returncode == 0, done
+        assert request(first.url, "GET", "/api/health")[0] == 200
+    finally:
+        first.stop()
     print("command line: ok")
 
 
