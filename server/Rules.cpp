@@ -26,6 +26,8 @@ void fillRandom(unsigned char* bytes, std::size_t count) {
 }  // namespace
 
 const std::string kNameRefused = std::string("A name is ") + table::kNameRule + ".";
+const std::string kTokenExpired = "This game's token has expired: a game must be submitted within " +
+                                   std::to_string(kTokenLifetimeMs / 60000) + " minutes of its token.";
 const std::string kReplayTooLarge = "A replay is at most " + std::to_string(kMaxReplayBytes / (1024 * 1024)) + " MB.";
 
 std::string newToken() {

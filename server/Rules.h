@@ -10,7 +10,10 @@
 
 namespace zvserver {
 
-constexpr std::int64_t kTokenLifetimeMs = 2LL * 3600 * 1000;
+// A token lives as long as the longest game a replay holds may take by the wall clock
+// (plausiblePlayTime below): no honest game is refused as late. 160 minutes.
+constexpr std::int64_t kTokenLifetimeMs =
+    static_cast<std::int64_t>(replay::kMaxPlayMs) * 5 / 4 + table::kWallAllowanceMs;
 constexpr std::size_t kTokenBytes = 16;              // 128 bits from getrandom
 // The largest file the game's replay reader takes: every game the game records fits in it.
 constexpr std::size_t kMaxReplayBytes = replay::kMaxFileBytes;
@@ -18,6 +21,7 @@ static_assert(kMaxReplayBytes % (1024 * 1024) == 0, "the refusal below names who
 // The refusal of a larger body, and of a name the table does not take.
 extern const std::string kReplayTooLarge;
 extern const std::string kNameRefused;
+extern const std::string kTokenExpired;
 constexpr std::int64_t kTokensPerMinute = 30;        // per client address
 constexpr std::int64_t kSubmissionsPerMinute = 10;   // per client address
 constexpr int kMaxTableRows = 100;

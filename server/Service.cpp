@@ -115,7 +115,7 @@ Answer Service::submit(const std::string& client, const std::optional<std::strin
         if (token->used)
             return errorAnswer(409, "This game's token has already been used for a score.");
         if (clock_.nowMs() >= token->expiresMs)
-            return errorAnswer(410, "This game's token has expired: a game must be submitted within 2 hours.");
+            return errorAnswer(410, kTokenExpired);
         if (game.seed != token->seed)
             return errorAnswer(422, "The replay was not played with the seed its token was issued with.");
         if (!plausiblePlayTime(game.playMs, clock_.nowMs() - token->issuedMs))
@@ -168,7 +168,7 @@ Answer Service::verifyAndStore(const std::string& name, const std::string& repla
     case CommitOutcome::TokenUsed:
         return errorAnswer(409, "This game's token has already been used for a score.");
     case CommitOutcome::TokenExpired:
-        return errorAnswer(410, "This game's token has expired: a game must be submitted within 2 hours.");
+        return errorAnswer(410, kTokenExpired);
     case CommitOutcome::TokenUnknown:
         break;
     }
