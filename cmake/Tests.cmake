@@ -91,6 +91,9 @@ if(BUILD_TESTING)
     add_test(NAME layout_include_check
       COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/layout/test_include_check.py
               ${PROJECT_SOURCE_DIR}/tools/check-includes.py)
+    # The rules the game, the page and the server share are written once (no copy of a value).
+    add_test(NAME layout_rules_one_source
+      COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tools/check-one-source.py ${PROJECT_SOURCE_DIR})
   endif()
 
   # make uninstall stays inside the prefix whatever its list says (no build or display needed).

@@ -397,7 +397,7 @@ private:
 
     void onHeader(beast::error_code error) {
         if (error == http::error::body_limit)
-            return refuse(413, "A replay is at most 1 MB.");
+            return refuse(413, kReplayTooLarge);
         if (error == http::error::header_limit)
             return refuse(400, "The request is not one this server understands, or its address is too long.");
         if ((error && (error == beast::error::timeout || error == http::error::end_of_stream ||
@@ -434,7 +434,7 @@ private:
         http::async_read_some(stream_, buffer_, *parser_, [me = shared_from_this()](beast::error_code error, std::size_t n) {
             me->received_ += n;
             if (error == http::error::body_limit)
-                return me->refuse(413, "A replay is at most 1 MB.");
+                return me->refuse(413, kReplayTooLarge);
             if (error == beast::error::timeout)
                 return me->close();
             if (error && error.category() != asio::error::get_system_category() &&

@@ -39,6 +39,21 @@ CREATE TABLE IF NOT EXISTS requests (
     count BIGINT NOT NULL,
     PRIMARY KEY (client, kind, minute)
 );
+ALTER TABLE scores ADD COLUMN IF NOT EXISTS hidden BOOLEAN NOT NULL DEFAULT FALSE;
+CREATE TABLE IF NOT EXISTS refused_names (
+    name TEXT PRIMARY KEY
+);
+CREATE TABLE IF NOT EXISTS audit (
+    id BIGSERIAL PRIMARY KEY,
+    at_ms BIGINT NOT NULL,
+    action TEXT NOT NULL,
+    target TEXT NOT NULL,
+    reason TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS health_probe (
+    id BIGSERIAL PRIMARY KEY,
+    data BYTEA NOT NULL
+);
 )sql";
 
 // Any number, so long as every server process on the database uses the same one.
@@ -188,7 +203,8 @@ public:
                                    {number(score.playMs)}, {number(score.dateMs)}, {score.token}});
                 result.id = id.number(0, 0);
                 c.run("INSERT INTO replays (id, data) VALUES ($1, $2)", {{number(result.id)}, {score.replay, true}});
-                Result rank = c.run("SELECT 1 + COUNT(*) FROM scores WHERE score > $1 OR (score = $1 AND id < $2)",
+                Result rank = c.run("SELECT 1 + COUNT(*) FROM scores WHERE NOT hidden AND "
+                                    "(score > $1 OR (score = $1 AND id < $2))",
                                     {{number(score.score)}, {number(result.id)}});
                 result.rank = rank.number(0, 0);
                 c.run("COMMIT");
@@ -205,7 +221,7 @@ public:
 
     std::vector<ScoreEntry> table(int limit, std::int64_t offset) override {
         return withConnection([&](Connection& c) {
-            Result r = c.run("SELECT id, name, score, stage, date_ms FROM scores "
+            Result r = c.run("SELECT id, name, score, stage, date_ms FROM scores WHERE NOT hidden "
                              "ORDER BY score DESC, id LIMIT $1 OFFSET $2",
                              {{number(limit)}, {number(offset)}});
             std::vector<ScoreEntry> rows;
@@ -250,12 +266,70 @@ public:
         });
     }
 
-    bool healthy() override {
+    std::optional<std::string> writeProblem() override {
         try {
-            return withConnection([](Connection& c) { return c.run("SELECT 1").rows() == 1; });
-        } catch (const StoreError&) {
-            return false;
+            inTransaction([](Connection& c) {
+                c.run("INSERT INTO health_probe (data) VALUES (decode(repeat('00', 16384), 'hex'))");
+                c.run("DELETE FROM health_probe WHERE id < (SELECT MAX(id) FROM health_probe)");
+                return true;
+            });
+            return std::nullopt;
+        } catch (const StoreError& error) {
+            return std::string(error.what());
         }
+    }
+
+    std::vector<StoredScore> recentScores(int limit) override {
+        return withConnection([&](Connection& c) {
+            Result r = c.run("SELECT id, name, score, stage, play_ms, date_ms, hidden FROM scores "
+                             "ORDER BY id DESC LIMIT $1",
+                             {{number(limit)}});
+            std::vector<StoredScore> rows;
+            for (int i = 0; i < r.rows(); ++i)
+                rows.push_back({r.number(i, 0), r.text(i, 1), r.number(i, 2), static_cast<std::int32_t>(r.number(i, 3)),
+                                r.number(i, 4), r.number(i, 5), r.text(i, 6) == "t"});
+            return rows;
+        });
+    }
+
+    bool setHidden(std::int64_t id, bool hidden, const std::string& reason, std::int64_t atMs) override {
+        return inTransaction([&](Connection& c) {
+            const std::string flag = hidden ? "true" : "false";
+            Result r = c.run("UPDATE scores SET hidden = $1 WHERE id = $2 AND hidden <> $1 RETURNING id",
+                             {{flag}, {number(id)}});
+            if (r.rows() == 0)
+                return false;
+            audited(c, atMs, hidden ? "hide" : "restore", number(id), reason);
+            return true;
+        });
+    }
+
+    bool refuseName(const std::string& name, const std::string& reason, std::int64_t atMs) override {
+        return inTransaction([&](Connection& c) {
+            Result r = c.run("INSERT INTO refused_names (name) VALUES ($1) ON CONFLICT DO NOTHING RETURNING name",
+                             {{refusedForm(name)}});
+            if (r.rows() == 0)
+                return false;
+            audited(c, atMs, "refuse-name", name, reason);
+            return true;
+        });
+    }
+
+    bool nameRefused(const std::string& name) override {
+        return withConnection([&](Connection& c) {
+            return c.run("SELECT 1 FROM refused_names WHERE name = $1", {{refusedForm(name)}}).rows() > 0;
+        });
+    }
+
+    std::vector<AuditLine> audit(int limit) override {
+        return withConnection([&](Connection& c) {
+            Result r = c.run("SELECT at_ms, action, target, reason FROM audit ORDER BY id DESC LIMIT $1",
+                             {{number(limit)}});
+            std::vector<AuditLine> lines;
+            for (int i = 0; i < r.rows(); ++i)
+                lines.push_back({r.number(i, 0), r.text(i, 1), r.text(i, 2), r.text(i, 3)});
+            return lines;
+        });
     }
 
 private:
@@ -270,6 +344,31 @@ private:
                 c.discard();
             throw;
         }
+    }
+
+    // Work in one transaction, rolled back when it throws or returns false.
+    template <class Work>
+    bool inTransaction(Work work) {
+        return withConnection([&](Connection& c) {
+            c.run("BEGIN");
+            try {
+                const bool done = work(c);
+                c.run(done ? "COMMIT" : "ROLLBACK");
+                return done;
+            } catch (...) {
+                try {
+                    c.run("ROLLBACK");
+                } catch (const StoreError&) {
+                }
+                throw;
+            }
+        });
+    }
+
+    static void audited(Connection& c, std::int64_t atMs, const char* action, const std::string& target,
+                        const std::string& reason) {
+        c.run("INSERT INTO audit (at_ms, action, target, reason) VALUES ($1, $2, $3, $4)",
+              {{number(atMs)}, {action}, {target}, {reason}});
     }
 
     Pool<Connection> pool_;

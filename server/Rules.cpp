@@ -25,6 +25,11 @@ void fillRandom(unsigned char* bytes, std::size_t count) {
 
 }  // namespace
 
+const std::string kNameRefused = std::string("A name is ") + table::kNameRule + ".";
+const std::string kTokenExpired = "This game's token has expired: a game must be submitted within " +
+                                   std::to_string(kTokenLifetimeMs / 60000) + " minutes of its token.";
+const std::string kReplayTooLarge = "A replay is at most " + std::to_string(kMaxReplayBytes / (1024 * 1024)) + " MB.";
+
 std::string newToken() {
     unsigned char bytes[kTokenBytes];
     fillRandom(bytes, sizeof bytes);
@@ -46,24 +51,12 @@ std::uint64_t newSeed() {
     return seed;
 }
 
-bool validName(const std::string& name) {
-    if (name.empty() || name.size() > kMaxNameLength)
-        return false;
-    for (char c : name) {
-        bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        bool digit = c >= '0' && c <= '9';
-        if (!letter && !digit && c != ' ' && c != '-' && c != '_' && c != '.')
-            return false;
-    }
-    return true;
-}
-
 bool plausiblePlayTime(std::int64_t playMs, std::int64_t wallMs) {
     constexpr std::int64_t slackMs = 60 * 1000;
-    constexpr std::int64_t searchMs = 10 * 60 * 1000;
+    constexpr std::int64_t searchMs = table::kWallAllowanceMs;
     if (playMs < 0 || playMs > wallMs + slackMs)
         return false;
-    // wall <= 1.25 x play + 10 min, in integers: 4 x wall <= 5 x play + 4 x 10 min.
+    // wall <= 1.25 x play + allowance, in integers: 4 x wall <= 5 x play + 4 x allowance.
     return 4 * wallMs <= 5 * playMs + 4 * searchMs;
 }
 

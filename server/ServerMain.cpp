@@ -1,5 +1,6 @@
 #include "ServerMain.h"
 
+#include "Admin.h"
 #include "HttpServer.h"
 #include "Service.h"
 #include "Store.h"
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <thread>
 
@@ -31,7 +33,8 @@ const char* const kUsage =
     "                       $XDG_DATA_HOME/zolga-virade-server/scores.sqlite)\n"
     "  --database postgresql://...\n"
     "                       a PostgreSQL database, which several servers may share\n"
-    "  --web DIR            the page's folder, served at / (default: " ZV_DEFAULT_WEB_DIR ")\n"
+    "  --web DIR            the page's folder, served at / (default: " ZV_DEFAULT_WEB_DIR ");\n"
+    "                       a folder with no index.html is refused; --web '' serves no page\n"
     "  --trusted-proxy ADDR[,ADDR...]\n"
     "                       the reverse proxies in front, whose client address header is\n"
     "                       believed; from anyone else the connection's address is the client's\n"
@@ -42,7 +45,11 @@ const char* const kUsage =
     "                       open connections from one address at most (default 256)\n"
     "  --metrics-listen ADDR:PORT\n"
     "                       serve metrics for Prometheus at /metrics there (default: none)\n"
+    "  --database-max-mb N  an SQLite database grows no larger than N MB (default: the disk's room)\n"
     "  -h, --help           print this and exit\n"
+    "\n"
+    "  zolga-virade-server admin ...   list, hide, restore scores and refuse names (admin --help)\n"
+    "  zolga-virade-server backup FILE copy a live SQLite database to FILE\n"
     "  -V, --version        print the version and exit\n";
 
 std::string defaultDatabase() {
@@ -114,6 +121,18 @@ std::optional<ServerOptions> parseServerOptions(int argc, char** argv) {
             if (!v)
                 return std::nullopt;
             options.webDir = v;
+            options.webGiven = true;
+        } else if (arg == "--database-max-mb") {
+            const char* v = value("a size in MB");
+            if (!v)
+                return std::nullopt;
+            char* end = nullptr;
+            const long long mb = std::strtoll(v, &end, 10);
+            if (end == v || *end || mb < 1 || mb > (1LL << 40)) {
+                std::cerr << "zolga-virade-server: --database-max-mb takes a whole number of MB, not " << v << "\n";
+                return std::nullopt;
+            }
+            options.databaseMaxBytes = mb * 1024 * 1024;
         } else if (arg == "--client-address-header") {
             const char* v = value("a header name");
             if (!v)
@@ -153,6 +172,8 @@ std::optional<ServerOptions> parseServerOptions(int argc, char** argv) {
 }
 
 int runServer(int argc, char** argv, Verifier& verifier) {
+    if (isAdminCommand(argc, argv))
+        return runAdminCommand(argc, argv, defaultDatabase());
     std::optional<ServerOptions> options = parseServerOptions(argc, argv);
     if (!options)
         return 2;
@@ -172,9 +193,20 @@ int runServer(int argc, char** argv, Verifier& verifier) {
     pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
+    // A folder named for the page must hold one; the default one may lack it in a build
+    // without the page, when the server answers the API only.
+    if (!options->webDir.empty() && !std::filesystem::is_regular_file(options->webDir + "/index.html")) {
+        if (options->webGiven) {
+            std::cerr << "zolga-virade-server: --web " << options->webDir
+                      << " holds no page (no index.html); give the page's folder, or --web '' for none\n";
+            return 1;
+        }
+        std::cerr << "zolga-virade-server: no page at " << options->webDir << ": serving the API only\n";
+        options->webDir.clear();
+    }
     std::unique_ptr<Store> store;
     try {
-        store = openStore(options->database);
+        store = openStore(options->database, StoreUser::Server, options->databaseMaxBytes);
     } catch (const StoreError& error) {
         std::cerr << "zolga-virade-server: " << error.what() << "\n";
         return 1;

@@ -5,6 +5,7 @@
 #include "HttpServer.h"
 #include "Verifier.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@ struct ServerOptions {
     std::string host = "127.0.0.1";
     int port = 8080;
     std::string database;      // an SQLite file or a postgresql:// address
-    std::string webDir;
+    std::string webDir;        // "" for no page
+    bool webGiven = false;     // named with --web, not the default
+    std::int64_t databaseMaxBytes = 0;  // an SQLite database's limit; 0 for none
     // The HTTP layer's: who the client is, its limits, and where the metrics are served.
     std::string clientHeader = "X-Real-IP";
     std::vector<std::string> trustedProxies;

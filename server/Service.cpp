@@ -26,6 +26,7 @@ namespace {
 Answer jsonAnswer(int status, const json& body) { return Answer{status, body.dump()}; }
 
 const char* const kDatabaseDown = "The score database does not answer; try again later.";
+const char* const kImplausiblePlayTime = "The replay's play time does not fit the time since its game was started.";
 
 // A decimal integer in [low, high], or nothing.
 std::optional<std::int64_t> parseInteger(const std::string& text, std::int64_t low, std::int64_t high) {
@@ -83,16 +84,21 @@ Answer Service::newGame(const std::string& client) {
     }
 }
 
-Answer Service::submit(const std::string& client, const std::optional<std::string>& name, const std::string& replay) {
+Answer Service::submit(const std::string& client, const std::optional<std::string>& typedName, const std::string& replay) {
+    // Everything that needs no run of the game is checked first: a refusal here costs no
+    // checker time, and leaves the token as usable as it was.
     try {
         if (overRate(client, RequestKind::Submission, kSubmissionsPerMinute))
             return errorAnswer(429, "Too many scores submitted from this address; wait a minute.");
-        if (!name)
+        if (!typedName)
             return errorAnswer(400, "The name is missing: add ?name= to the address.");
-        if (!validName(*name))
-            return errorAnswer(400, "A name is 1 to 16 letters, digits, spaces, '-', '_' or '.'.");
+        const std::optional<std::string> name = table::tableName(*typedName);
+        if (!name)
+            return errorAnswer(400, kNameRefused);
+        if (store_.nameRefused(*name))
+            return errorAnswer(400, "This table does not take that name; choose another.");
         if (replay.size() > kMaxReplayBytes)
-            return errorAnswer(413, "A replay is at most 1 MB.");
+            return errorAnswer(413, kReplayTooLarge);
         if (replay.empty())
             return errorAnswer(400, "The body is empty: send the replay file.");
         auto header = verifier_.readHeader(replay);
@@ -109,16 +115,19 @@ Answer Service::submit(const std::string& client, const std::optional<std::strin
         if (token->used)
             return errorAnswer(409, "This game's token has already been used for a score.");
         if (clock_.nowMs() >= token->expiresMs)
-            return errorAnswer(410, "This game's token has expired: a game must be submitted within 2 hours.");
+            return errorAnswer(410, kTokenExpired);
         if (game.seed != token->seed)
             return errorAnswer(422, "The replay was not played with the seed its token was issued with.");
-        return verifyAndStore(*name, replay, *token);
+        if (!plausiblePlayTime(game.playMs, clock_.nowMs() - token->issuedMs))
+            return errorAnswer(422, kImplausiblePlayTime);
+        return verifyAndStore(*name, replay, *token, game.playMs);
     } catch (const StoreError&) {
         return errorAnswer(503, kDatabaseDown);
     }
 }
 
-Answer Service::verifyAndStore(const std::string& name, const std::string& replay, const TokenRecord& token) {
+Answer Service::verifyAndStore(const std::string& name, const std::string& replay, const TokenRecord& token,
+                               std::int64_t headerPlayMs) {
     if (!takeVerificationSlot())
         return errorAnswer(503, "The server is busy verifying other games; try again in a minute.");
     std::variant<Verified, Refusal> verdict;
@@ -132,12 +141,13 @@ Answer Service::verifyAndStore(const std::string& name, const std::string& repla
     if (auto* refused = std::get_if<Refusal>(&verdict))
         return errorAnswer(statusOf(refused->kind), refused->sentence);
     const Verified& game = std::get<Verified>(verdict);
-    // The header was read apart from the game's full reading: both must name this token.
-    if (game.token != token.token || game.seed != token.seed || game.rulesVersion != verifier_.rulesVersion())
+    // The header was read apart from the game's full reading: both must name this game.
+    if (game.token != token.token || game.seed != token.seed || game.rulesVersion != verifier_.rulesVersion() ||
+        game.playMs != headerPlayMs)
         return errorAnswer(422, "The replay's header does not match the game it records.");
     std::int64_t now = clock_.nowMs();
     if (!plausiblePlayTime(game.playMs, now - token.issuedMs))
-        return errorAnswer(422, "The replay's play time does not fit the time since its game was started.");
+        return errorAnswer(422, kImplausiblePlayTime);
     NewScore score;
     score.token = token.token;
     score.name = name;
@@ -158,7 +168,7 @@ Answer Service::verifyAndStore(const std::string& name, const std::string& repla
     case CommitOutcome::TokenUsed:
         return errorAnswer(409, "This game's token has already been used for a score.");
     case CommitOutcome::TokenExpired:
-        return errorAnswer(410, "This game's token has expired: a game must be submitted within 2 hours.");
+        return errorAnswer(410, kTokenExpired);
     case CommitOutcome::TokenUnknown:
         break;
     }
@@ -271,9 +281,16 @@ Answer Service::replay(const std::string& idText) {
 }
 
 Answer Service::health() {
-    if (!store_.healthy())
-        return errorAnswer(503, "The score database does not answer.");
-    return jsonAnswer(200, {{"status", "ok"}, {"database", store_.kind()}});
+    // A write at most once a second, however many ask: the answers between repeat the last.
+    std::lock_guard<std::mutex> lock(healthMutex_);
+    const auto now = std::chrono::steady_clock::now();
+    if (!lastHealth_ || now - lastProbe_ >= std::chrono::seconds(1)) {
+        std::optional<std::string> problem = store_.writeProblem();
+        lastHealth_ = problem ? errorAnswer(503, "The score database cannot be written: " + *problem)
+                              : jsonAnswer(200, {{"status", "ok"}, {"database", store_.kind()}});
+        lastProbe_ = now;
+    }
+    return *lastHealth_;
 }
 
 Answer Service::about() {

@@ -53,16 +53,19 @@ public:
             int verifyQueueMs = 20000, TopTimes topTimes = {});
 
     Answer newGame(const std::string& client);
-    Answer submit(const std::string& client, const std::optional<std::string>& name, const std::string& replay);
+    // A score: the name as typed (stored in its one form, table::tableName), the replay's bytes.
+    Answer submit(const std::string& client, const std::optional<std::string>& typedName, const std::string& replay);
     Answer table(const std::optional<std::string>& limit, const std::optional<std::string>& offset);
     Answer replay(const std::string& id);
+    // 200 while the database takes a write, 503 with the database's reason while it does not.
     Answer health();
     // What the page asks to learn that this server keeps a table.
     Answer about();
 
 private:
     bool overRate(const std::string& client, RequestKind kind, std::int64_t perMinute);
-    Answer verifyAndStore(const std::string& name, const std::string& replay, const TokenRecord& token);
+    Answer verifyAndStore(const std::string& name, const std::string& replay, const TokenRecord& token,
+                          std::int64_t headerPlayMs);
     bool takeVerificationSlot();
     void giveVerificationSlot();
 
@@ -99,6 +102,9 @@ private:
     int verifyQueueMs_;
     std::mutex slotsMutex_;
     std::condition_variable slotFreed_;
+    std::mutex healthMutex_;
+    std::optional<Answer> lastHealth_;
+    std::chrono::steady_clock::time_point lastProbe_;
 };
 
 }  // namespace zvserver

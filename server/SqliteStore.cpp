@@ -5,6 +5,12 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -42,11 +48,28 @@ CREATE TABLE IF NOT EXISTS requests (
     count INTEGER NOT NULL,
     PRIMARY KEY (client, kind, minute)
 );
+CREATE TABLE IF NOT EXISTS refused_names (
+    name TEXT PRIMARY KEY
+);
+CREATE TABLE IF NOT EXISTS audit (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    at_ms INTEGER NOT NULL,
+    action TEXT NOT NULL,
+    target TEXT NOT NULL,
+    reason TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS health_probe (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    data BLOB NOT NULL
+);
 )sql";
+
+// Databases made before scores could be hidden gain the column.
+const char* const kHiddenColumn = "ALTER TABLE scores ADD COLUMN hidden INTEGER NOT NULL DEFAULT 0";
 
 class Connection {
 public:
-    explicit Connection(const std::string& path) {
+    Connection(const std::string& path, std::int64_t maxBytes) {
         int rc = sqlite3_open_v2(path.c_str(), &db_,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
@@ -58,6 +81,13 @@ public:
         execute("PRAGMA journal_mode = WAL");
         execute("PRAGMA synchronous = FULL");
         execute("PRAGMA foreign_keys = ON");
+        if (maxBytes > 0) {
+            sqlite3_stmt* size = prepare("PRAGMA page_size");
+            step(size);
+            const std::int64_t pages = maxBytes / std::max<std::int64_t>(sqlite3_column_int64(size, 0), 512);
+            sqlite3_reset(size);
+            execute(("PRAGMA max_page_count = " + std::to_string(std::max<std::int64_t>(pages, 1))).c_str());
+        }
     }
     ~Connection() {
         for (auto& [sql, statement] : statements_)
@@ -101,6 +131,8 @@ public:
         fail();
     }
 
+    sqlite3* handle() { return db_; }
+
     [[noreturn]] void fail() { throw StoreError(std::string("SQLite: ") + sqlite3_errmsg(db_)); }
 
 private:
@@ -135,12 +167,48 @@ private:
     bool done_ = false;
 };
 
+// The one server of an SQLite file holds an flock lock on it for its life (SQLite's own
+// locks are POSIX record locks, which an flock lock does not touch): a second server on the
+// file is refused, while tools beside it take no such lock. The lock goes with the process,
+// however it ends.
+class ServerLock {
+public:
+    explicit ServerLock(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (fd_ < 0)
+            throw StoreError("cannot open the SQLite database " + path + ": " + std::strerror(errno));
+        if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            const bool held = errno == EWOULDBLOCK;
+            const std::string why = std::strerror(errno);
+            close(fd_);
+            throw StoreError(held ? "another server is serving " + path +
+                                        "; one server per SQLite file (servers that share a table share PostgreSQL)"
+                                  : "cannot lock the SQLite database " + path + ": " + why);
+        }
+    }
+    ~ServerLock() { close(fd_); }
+    ServerLock(const ServerLock&) = delete;
+    ServerLock& operator=(const ServerLock&) = delete;
+
+private:
+    int fd_;
+};
+
 class SqliteStore : public Store {
 public:
-    explicit SqliteStore(const std::string& path)
-        : pool_(8, [path] { return std::make_unique<Connection>(path); }) {
+    SqliteStore(const std::string& path, StoreUser user, std::int64_t maxBytes)
+        : pool_(8, [path, maxBytes] { return std::make_unique<Connection>(path, maxBytes); }) {
         auto c = pool_.take();
+        if (user == StoreUser::Server)
+            lock_ = std::make_unique<ServerLock>(path);
+        Transaction transaction(*c);
         c->execute(kSchema);
+        sqlite3_stmt* s = c->prepare("SELECT COUNT(*) FROM pragma_table_info('scores') WHERE name = 'hidden'");
+        c->step(s);
+        const bool hasHidden = sqlite3_column_int(s, 0) > 0;
+        sqlite3_reset(s);
+        if (!hasHidden)
+            c->execute(kHiddenColumn);
+        transaction.commit();
     }
 
     const char* kind() const override { return "sqlite"; }
@@ -219,7 +287,7 @@ public:
         sqlite3_bind_int64(s, 1, result.id);
         sqlite3_bind_blob(s, 2, score.replay.data(), static_cast<int>(score.replay.size()), SQLITE_TRANSIENT);
         c->step(s);
-        s = c->prepare("SELECT 1 + COUNT(*) FROM scores WHERE score > ? OR (score = ? AND id < ?)");
+        s = c->prepare("SELECT 1 + COUNT(*) FROM scores WHERE NOT hidden AND (score > ? OR (score = ? AND id < ?))");
         sqlite3_bind_int64(s, 1, score.score);
         sqlite3_bind_int64(s, 2, score.score);
         sqlite3_bind_int64(s, 3, result.id);
@@ -233,7 +301,7 @@ public:
 
     std::vector<ScoreEntry> table(int limit, std::int64_t offset) override {
         auto c = pool_.take();
-        sqlite3_stmt* s = c->prepare("SELECT id, name, score, stage, date_ms FROM scores "
+        sqlite3_stmt* s = c->prepare("SELECT id, name, score, stage, date_ms FROM scores WHERE NOT hidden "
                                      "ORDER BY score DESC, id LIMIT ? OFFSET ?");
         sqlite3_bind_int(s, 1, limit);
         sqlite3_bind_int64(s, 2, offset);
@@ -277,38 +345,155 @@ public:
         return count;
     }
 
-    bool healthy() override {
+    std::optional<std::string> writeProblem() override {
         try {
             auto c = pool_.take();
-            sqlite3_stmt* s = c->prepare("SELECT COUNT(*) FROM tokens WHERE 0");
-            c->step(s);
-            sqlite3_reset(s);
-            return true;
-        } catch (const StoreError&) {
-            return false;
+            Transaction transaction(*c);
+            // A new row beside the last one, which then goes: the write needs room of its own.
+            c->execute("INSERT INTO health_probe (data) VALUES (zeroblob(16384))");
+            c->execute("DELETE FROM health_probe WHERE id < (SELECT MAX(id) FROM health_probe)");
+            transaction.commit();
+            return std::nullopt;
+        } catch (const StoreError& error) {
+            return std::string(error.what());
         }
     }
 
+    std::vector<StoredScore> recentScores(int limit) override {
+        auto c = pool_.take();
+        sqlite3_stmt* s = c->prepare("SELECT id, name, score, stage, play_ms, date_ms, hidden FROM scores "
+                                     "ORDER BY id DESC LIMIT ?");
+        sqlite3_bind_int(s, 1, limit);
+        std::vector<StoredScore> rows;
+        while (c->step(s)) {
+            StoredScore row;
+            row.id = sqlite3_column_int64(s, 0);
+            row.name = columnText(s, 1);
+            row.score = sqlite3_column_int64(s, 2);
+            row.stage = sqlite3_column_int(s, 3);
+            row.playMs = sqlite3_column_int64(s, 4);
+            row.dateMs = sqlite3_column_int64(s, 5);
+            row.hidden = sqlite3_column_int(s, 6) != 0;
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+    bool setHidden(std::int64_t id, bool hidden, const std::string& reason, std::int64_t atMs) override {
+        auto c = pool_.take();
+        Transaction transaction(*c);
+        sqlite3_stmt* s = c->prepare("UPDATE scores SET hidden = ? WHERE id = ? AND hidden <> ?");
+        sqlite3_bind_int(s, 1, hidden);
+        sqlite3_bind_int64(s, 2, id);
+        sqlite3_bind_int(s, 3, hidden);
+        c->step(s);
+        if (sqlite3_changes(c->handle()) == 0)
+            return false;
+        audited(*c, atMs, hidden ? "hide" : "restore", std::to_string(id), reason);
+        transaction.commit();
+        return true;
+    }
+
+    bool refuseName(const std::string& name, const std::string& reason, std::int64_t atMs) override {
+        auto c = pool_.take();
+        Transaction transaction(*c);
+        sqlite3_stmt* s = c->prepare("INSERT INTO refused_names (name) VALUES (?) ON CONFLICT DO NOTHING");
+        bindText(s, 1, refusedForm(name));
+        c->step(s);
+        if (sqlite3_changes(c->handle()) == 0)
+            return false;
+        audited(*c, atMs, "refuse-name", name, reason);
+        transaction.commit();
+        return true;
+    }
+
+    bool nameRefused(const std::string& name) override {
+        auto c = pool_.take();
+        sqlite3_stmt* s = c->prepare("SELECT 1 FROM refused_names WHERE name = ?");
+        bindText(s, 1, refusedForm(name));
+        const bool refused = c->step(s);
+        sqlite3_reset(s);
+        return refused;
+    }
+
+    std::vector<AuditLine> audit(int limit) override {
+        auto c = pool_.take();
+        sqlite3_stmt* s = c->prepare("SELECT at_ms, action, target, reason FROM audit ORDER BY id DESC LIMIT ?");
+        sqlite3_bind_int(s, 1, limit);
+        std::vector<AuditLine> lines;
+        while (c->step(s))
+            lines.push_back({sqlite3_column_int64(s, 0), columnText(s, 1), columnText(s, 2), columnText(s, 3)});
+        return lines;
+    }
+
 private:
+    void audited(Connection& c, std::int64_t atMs, const char* action, const std::string& target,
+                 const std::string& reason) {
+        sqlite3_stmt* s = c.prepare("INSERT INTO audit (at_ms, action, target, reason) VALUES (?, ?, ?, ?)");
+        sqlite3_bind_int64(s, 1, atMs);
+        bindText(s, 2, action);
+        bindText(s, 3, target);
+        bindText(s, 4, reason);
+        c.step(s);
+    }
+
     Pool<Connection> pool_;
+    std::unique_ptr<ServerLock> lock_;
 };
 
 }  // namespace
 
-std::unique_ptr<Store> openSqliteStore(const std::string& path) {
+std::unique_ptr<Store> openSqliteStore(const std::string& path, StoreUser user, std::int64_t maxBytes) {
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     std::error_code error;
     if (!folder.empty())
         std::filesystem::create_directories(folder, error);
     if (error)
         throw StoreError("cannot create the folder " + folder.string() + ": " + error.message());
-    return std::make_unique<SqliteStore>(path);
+    return std::make_unique<SqliteStore>(path, user, maxBytes);
 }
 
-std::unique_ptr<Store> openStore(const std::string& where) {
-    if (where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0)
+void backupSqlite(const std::string& from, const std::string& to) {
+    if (std::filesystem::exists(to))
+        throw StoreError("the backup " + to + " exists already: name a new file");
+    sqlite3* source = nullptr;
+    sqlite3* copy = nullptr;
+    std::string why;
+    if (sqlite3_open_v2(from.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        why = "cannot open the SQLite database " + from + ": " + sqlite3_errmsg(source);
+    else if (sqlite3_open_v2(to.c_str(), &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        why = "cannot create the backup " + to + ": " + sqlite3_errmsg(copy);
+    if (why.empty()) {
+        sqlite3_busy_timeout(source, 10000);
+        // All pages in one step: the copy is the database as one read transaction saw it,
+        // whatever the servers commit meanwhile.
+        sqlite3_backup* backup = sqlite3_backup_init(copy, "main", source, "main");
+        int rc = backup ? sqlite3_backup_step(backup, -1) : sqlite3_errcode(copy);
+        if (backup)
+            sqlite3_backup_finish(backup);
+        if (rc != SQLITE_DONE)
+            why = "the backup of " + from + " failed: " + sqlite3_errstr(rc);
+    }
+    sqlite3_close(source);
+    sqlite3_close(copy);
+    if (!why.empty()) {
+        std::filesystem::remove(to);
+        throw StoreError(why);
+    }
+}
+
+std::string refusedForm(const std::string& name) {
+    std::string form = name;
+    for (char& c : form)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return form;
+}
+
+std::unique_ptr<Store> openStore(const std::string& where, StoreUser user, std::int64_t sqliteMaxBytes) {
+    if (isPostgres(where))
         return openPostgresStore(where);
-    return openSqliteStore(where);
+    return openSqliteStore(where, user, sqliteMaxBytes);
 }
 
 }  // namespace zvserver

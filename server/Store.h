@@ -54,8 +54,28 @@ struct CommitResult {
 
 enum class RequestKind : int { Token = 1, Submission = 2 };
 
+// A score as whoever runs the table sees it: hidden ones too.
+struct StoredScore {
+    std::int64_t id = 0;
+    std::string name;
+    std::int64_t score = 0;
+    std::int32_t stage = 0;
+    std::int64_t playMs = 0;
+    std::int64_t dateMs = 0;
+    bool hidden = false;
+};
+
+// One action of whoever runs the table, as the audit table keeps it.
+struct AuditLine {
+    std::int64_t atMs = 0;
+    std::string action;  // "hide", "restore" or "refuse-name"
+    std::string target;  // the score's id or the name
+    std::string reason;
+};
+
 // Every call is safe from any thread; each backend keeps a small pool of connections.
-// Ties rank by age: of two equal scores the one stored first ranks higher.
+// Ties rank by age: of two equal scores the one stored first ranks higher. Hidden scores
+// are in no rank and no table.
 class Store {
 public:
     virtual ~Store() = default;
@@ -72,16 +92,47 @@ public:
     virtual std::optional<std::string> replay(std::int64_t id) = 0;
     // Counts one request of a client in the given minute and returns that minute's count so far.
     virtual std::int64_t countRequest(const std::string& client, RequestKind kind, std::int64_t minute) = 0;
-    // True when the database answers a trivial query.
-    virtual bool healthy() = 0;
+    // Nothing while the database takes a write (a small one, committed and undone);
+    // otherwise the database's own words for why not (full, read-only, not answering).
+    virtual std::optional<std::string> writeProblem() = 0;
+
+    // What whoever runs the table does: a score hidden leaves the table (its replay is kept)
+    // until restored; a name refused is refused from then on (in the form tableName keeps,
+    // any case). Each is one commit with its line in the audit table. False, and nothing
+    // done, for a score that does not exist or is already so.
+    virtual std::vector<StoredScore> recentScores(int limit) = 0;
+    virtual bool setHidden(std::int64_t id, bool hidden, const std::string& reason, std::int64_t atMs) = 0;
+    virtual bool refuseName(const std::string& name, const std::string& reason, std::int64_t atMs) = 0;
+    virtual bool nameRefused(const std::string& name) = 0;
+    virtual std::vector<AuditLine> audit(int limit) = 0;
 };
 
-// "postgresql://..." or "postgres://..." opens PostgreSQL, anything else is an SQLite file
-// (its folder is created). Throws StoreError when the database cannot be opened.
-std::unique_ptr<Store> openStore(const std::string& where);
+// Who opens a database: the server, of which one may serve an SQLite file at a time, or a
+// tool run beside it (admin, backup), which any number may.
+enum class StoreUser { Tool, Server };
 
-std::unique_ptr<Store> openSqliteStore(const std::string& path);
+// "postgresql://..." or "postgres://..." opens PostgreSQL, anything else is an SQLite file
+// (its folder is created). Throws StoreError when the database cannot be opened, or for a
+// server, when another server holds the SQLite file.
+// An SQLite database may be given a size it cannot grow past (0: no limit but the disk's).
+std::unique_ptr<Store> openStore(const std::string& where, StoreUser user = StoreUser::Tool,
+                                 std::int64_t sqliteMaxBytes = 0);
+
+std::unique_ptr<Store> openSqliteStore(const std::string& path, StoreUser user = StoreUser::Tool,
+                                       std::int64_t maxBytes = 0);
+
+// True for a postgresql:// or postgres:// address.
+inline bool isPostgres(const std::string& where) {
+    return where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0;
+}
 std::unique_ptr<Store> openPostgresStore(const std::string& connection);
+
+// A consistent copy of an SQLite database, taken while servers write to it (SQLite's online
+// backup), to a new file. Throws StoreError.
+void backupSqlite(const std::string& from, const std::string& to);
+
+// The form a refused name is kept and compared in: lower case.
+std::string refusedForm(const std::string& name);
 
 // How long spent tokens and request counts are kept before addToken drops them.
 constexpr std::int64_t kStaleAfterMs = 24LL * 3600 * 1000;

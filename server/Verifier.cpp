@@ -1,7 +1,9 @@
 #include "Verifier.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "app/Verify.h"
 #include "replay/ReplayReader.h"
@@ -20,7 +23,11 @@
 namespace zvserver {
 namespace {
 
-// Exit statuses of the child that say why it produced no outcome.
+// What a checker's command line starts with; the descriptor its replays come on.
+constexpr std::string_view kServeChecks = "--serve-checks";
+constexpr int kCheckerSocket = 3;
+
+// Exit statuses of the checker that say why it produced no outcome.
 constexpr int kOutOfMemoryExit = 3;
 constexpr int kThrewExit = 4;
 
@@ -79,20 +86,13 @@ void allowCpuForOneCheck(int cpuSeconds) {
     setrlimit(RLIMIT_CPU, &cpu);
 }
 
-// A child's life: replays in (their size, then their bytes), outcomes out, until the
+// A checker's life: replays in (their size, then their bytes), outcomes out, until the
 // server closes its end. What the check leaves in memory is freed before the next: the
 // game's check keeps no state of its own between replays.
 [[noreturn]] void serveChecks(ReplayCheck check, const IsolationLimits& limits, int socket) {
-    // None of the server's descriptors (its listening socket, its clients, other children's
-    // sockets, the database) stays open in a child that may outlive the request.
-    if (socket > 3)
-        close_range(3, static_cast<unsigned>(socket) - 1, 0);
+    // None of the server's descriptors that lacked close-on-exec (its clients, the database)
+    // stays open in a checker that may outlive the request.
     close_range(static_cast<unsigned>(socket) + 1, ~0u, 0);
-    // The forking thread's signal mask and the server's dispositions are no business of a check.
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    signal(SIGXCPU, SIG_DFL);
     if (kLimitAddressSpace) {
         rlimit memory{limits.memoryBytes, limits.memoryBytes};
         setrlimit(RLIMIT_AS, &memory);
@@ -119,6 +119,14 @@ void allowCpuForOneCheck(int cpuSeconds) {
         if (!transferWaiting(socket, reinterpret_cast<char*>(&outcome), sizeof outcome, true))
             _exit(kThrewExit);
     }
+}
+
+// A whole number from a checker's command line, or -1.
+long long commandNumber(const char* text) {
+    char* end = nullptr;
+    errno = 0;
+    long long value = std::strtoll(text, &end, 10);
+    return errno || end == text || *end || value < 0 ? -1 : value;
 }
 
 Refusal refusal(RefusalKind kind, std::string sentence) {
@@ -176,8 +184,26 @@ int reap(pid_t child) {
 
 bool isolationLimitsMemory() { return kLimitAddressSpace; }
 
-CheckerPool::CheckerPool(ReplayCheck check, IsolationLimits limits, int checksPerChild)
-    : check_(check), limits_(limits), checksPerChild_(std::max(checksPerChild, 1)) {}
+CheckerProgram thisProgram() { return {"/proc/self/exe"}; }
+
+void serveChecksIfAsked(int argc, char** argv, ReplayCheck check) {
+    if (argc < 2 || argv[1] != kServeChecks)
+        return;
+    IsolationLimits limits;
+    const long long memory = argc == 4 ? commandNumber(argv[2]) : -1;
+    const long long cpu = argc == 4 ? commandNumber(argv[3]) : -1;
+    if (memory <= 0 || cpu <= 0 || cpu > 1000000 || fcntl(kCheckerSocket, F_GETFD) < 0) {
+        static const char sentence[] = "--serve-checks is how the server starts its checkers, not a command\n";
+        (void)!write(2, sentence, sizeof sentence - 1);
+        _exit(2);
+    }
+    limits.memoryBytes = static_cast<std::size_t>(memory);
+    limits.cpuSeconds = static_cast<int>(cpu);
+    serveChecks(check, limits, kCheckerSocket);
+}
+
+CheckerPool::CheckerPool(CheckerProgram program, IsolationLimits limits, int checksPerChild)
+    : program_(std::move(program)), limits_(limits), checksPerChild_(std::max(checksPerChild, 1)) {}
 
 CheckerPool::~CheckerPool() {
     for (Child& child : idle_) {
@@ -207,13 +233,38 @@ CheckerPool::Child CheckerPool::take() {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(ends[0]);
-        serveChecks(check_, limits_, ends[1]);
+    // The checker's end becomes its descriptor 3 (dup2 drops close-on-exec; one that is
+    // already 3 is moved first, as dup2 onto itself would keep the flag).
+    if (ends[1] == kCheckerSocket) {
+        int moved = fcntl(ends[1], F_DUPFD_CLOEXEC, kCheckerSocket + 1);
+        close(ends[1]);
+        ends[1] = moved;
     }
-    close(ends[1]);
-    if (pid < 0) {
+    const std::string memory = std::to_string(limits_.memoryBytes);
+    const std::string cpu = std::to_string(limits_.cpuSeconds);
+    std::string serve(kServeChecks);
+    char* arguments[] = {program_.path.data(), serve.data(), const_cast<char*>(memory.c_str()),
+                         const_cast<char*>(cpu.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], kCheckerSocket);
+    // The server's signal mask and the dispositions it set (SIGPIPE ignored, SIGXCPU) are no
+    // business of a check.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    sigfillset(&signals);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int failed = ends[1] < 0 ? EBADF : posix_spawn(&pid, program_.path.c_str(), &actions, &attributes, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (ends[1] >= 0)
+        close(ends[1]);
+    if (failed) {
         close(ends[0]);
         return {};
     }
@@ -258,9 +309,9 @@ std::variant<Verified, Refusal> CheckerPool::run(const std::string& replay) {
     }
 }
 
-std::variant<Verified, Refusal> runIsolated(ReplayCheck check, const std::string& replay,
+std::variant<Verified, Refusal> runIsolated(const CheckerProgram& program, const std::string& replay,
                                             const IsolationLimits& limits) {
-    return CheckerPool(check, limits, 1).run(replay);
+    return CheckerPool(program, limits, 1).run(replay);
 }
 
 std::variant<ReplayHeader, Refusal> readReplayHeader(const std::string& replay) {
@@ -268,7 +319,10 @@ std::variant<ReplayHeader, Refusal> readReplayHeader(const std::string& replay) 
     replay::ReadResult read = replay::decode(reinterpret_cast<const std::uint8_t*>(replay.data()), replay.size());
     if (!read.ok())
         return refusal(RefusalKind::Unplayable, read.message);
-    return ReplayHeader{read.replay.token, read.replay.seed, read.replay.rulesVersion};
+    ReplayHeader header{read.replay.token, read.replay.seed, read.replay.rulesVersion};
+    for (const replay::Frame& frame : read.replay.frames)
+        header.playMs += frame.stepMs;
+    return header;
 }
 
 void checkReplayWithGame(const unsigned char* data, std::size_t size, CheckOutcome& outcome) {
@@ -303,8 +357,8 @@ void checkReplayWithGame(const unsigned char* data, std::size_t size, CheckOutco
 
 std::uint32_t gameRulesVersion() { return kRulesVersion; }
 
-std::unique_ptr<Verifier> makeGameVerifier() {
-    return std::make_unique<IsolatedVerifier>(readReplayHeader, checkReplayWithGame, gameRulesVersion());
+std::unique_ptr<Verifier> makeGameVerifier(CheckerProgram program) {
+    return std::make_unique<IsolatedVerifier>(readReplayHeader, std::move(program), gameRulesVersion());
 }
 
 }  // namespace zvserver

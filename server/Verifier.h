@@ -1,7 +1,8 @@
 // The seam between the server and the game's own check of a replay. The server reads a
-// replay's header itself (cheap: token, seed, rules version) and has the whole game run
-// again by a Verifier; the production one runs the game's check in a child process so
-// that a replay which crashes, loops or eats memory costs its own submission only.
+// replay's header itself (cheap: token, seed, rules version, play time) and has the whole
+// game run again by a Verifier; the production one runs the game's check in a process of
+// its own, started fresh, so that a replay which crashes, loops or eats memory costs its
+// own submission only and its limits do not depend on the server's state.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,7 @@ struct ReplayHeader {
     std::string token;
     std::uint64_t seed = 0;
     std::uint32_t rulesVersion = 0;
+    std::int64_t playMs = 0;     // the sum of its frames' steps: checked before the game is run
 };
 
 // What the game computed when it ran the replay again.
@@ -58,7 +60,7 @@ public:
     virtual std::variant<Verified, Refusal> verify(const std::string& replay) = 0;
 };
 
-// What a check running in the child process reports: plain data, sent through a pipe.
+// What a check running in a checker process reports: plain data, sent through a pipe.
 struct CheckOutcome {
     enum Verdict : std::int32_t { Verified = 0, Unplayable = 1, Diverged = 2, Unavailable = 3 };
     std::int32_t verdict = Unavailable;
@@ -73,39 +75,55 @@ struct CheckOutcome {
     char sentence[240] = {};   // NUL-terminated, for Unplayable and Unavailable
 };
 
-// The game's check of one replay, run in the child; it may crash, loop or exhaust memory.
+// The game's check of one replay, run in a checker process; it may crash, loop or exhaust memory.
 using ReplayCheck = void (*)(const unsigned char* data, std::size_t size, CheckOutcome& outcome);
 using HeaderReader = std::variant<ReplayHeader, Refusal> (*)(const std::string& replay);
 
 struct IsolationLimits {
-    std::size_t memoryBytes = 512u * 1024 * 1024;  // address space of the child
-    int cpuSeconds = 5;
-    int wallMs = 10000;                            // the child is killed past this
+    std::size_t memoryBytes = 512u * 1024 * 1024;  // address space of the checker
+    int cpuSeconds = 10;                           // per check
+    int wallMs = 30000;                            // the checker is killed past this
 };
 
 // False in a build with AddressSanitizer, whose shadow memory needs terabytes of address
-// space: there the child's memory is bounded by its wall time only.
+// space: there the checker's memory is bounded by its wall time only.
 bool isolationLimitsMemory();
 
-// Children that run checks one replay after another, each forked once and handed its
-// replays over a socket: a check then pays no fork, no first touch of the memory it uses and
-// no binding of the game's symbols. Every check keeps the limits of a child of its own: its
-// CPU limit is set afresh for it (at least cpuSeconds, at most one more), the memory limit
-// holds for the child's life, and a check past the wall time has its child killed. A child
-// that crashes, runs out of time or memory, or is killed costs the replay it was checking
-// and nothing else: the next check starts a fresh child. A child keeps no descriptor of the
-// server's but its socket, and ends when the server closes it or dies. Safe to call from
-// several threads: as many children as checks run at once.
+// A program that checks replays: started afresh (never forked from the grown server) as
+// `path --serve-checks MEMORY CPU`, it takes its replays on descriptor 3. Its main() calls
+// serveChecksIfAsked first, with the check it runs.
+struct CheckerProgram {
+    std::string path;
+};
+
+// This very program started again: the server is its own checker, so the check is always
+// the game of the server's own build, even once the file is replaced by an upgrade.
+CheckerProgram thisProgram();
+
+// The first thing main() of a checker program does: when argv is a checker's command line,
+// sets the limits it names, serves checks with `check` until the pool closes its end, and
+// exits; otherwise returns at once.
+void serveChecksIfAsked(int argc, char** argv, ReplayCheck check);
+
+// Checker processes that run checks one replay after another, each started once and handed
+// its replays over a socket: a check then pays no start, no first touch of the memory it uses
+// and no binding of the game's symbols. Every check keeps the limits of a process of its
+// own: its CPU limit is set afresh for it (at least cpuSeconds, at most one more), the memory
+// limit holds for the checker's life, and a check past the wall time has its checker killed.
+// A checker that crashes, runs out of time or memory, or is killed costs the replay it was
+// checking and nothing else: the next check starts a fresh one. A checker keeps no descriptor
+// of the server's but its socket, and ends when the server closes it or dies. Safe to call
+// from several threads: as many checkers as checks run at once.
 class CheckerPool {
 public:
-    CheckerPool(ReplayCheck check, IsolationLimits limits, int checksPerChild = 256);
+    CheckerPool(CheckerProgram program, IsolationLimits limits, int checksPerChild = 256);
     ~CheckerPool();
     CheckerPool(const CheckerPool&) = delete;
     CheckerPool& operator=(const CheckerPool&) = delete;
 
-    // Checks the replay in a child under the limits and reads its outcome.
+    // Checks the replay in a checker under the limits and reads its outcome.
     std::variant<Verified, Refusal> run(const std::string& replay);
-    // Children forked so far.
+    // Checkers started so far.
     std::size_t childrenStarted() const;
 
 private:
@@ -117,7 +135,7 @@ private:
     Child take();
     void giveBack(Child child);
 
-    ReplayCheck check_;
+    CheckerProgram program_;
     IsolationLimits limits_;
     int checksPerChild_;
     mutable std::mutex mutex_;
@@ -125,16 +143,16 @@ private:
     std::size_t started_ = 0;
 };
 
-// Runs check on the replay in a forked child of its own under the limits and reads its outcome.
-std::variant<Verified, Refusal> runIsolated(ReplayCheck check, const std::string& replay,
+// Runs the replay's check in a checker of its own under the limits and reads its outcome.
+std::variant<Verified, Refusal> runIsolated(const CheckerProgram& program, const std::string& replay,
                                             const IsolationLimits& limits);
 
-// A Verifier from a header reader and a check run in isolation, by a pool of children.
+// A Verifier from a header reader and a checker program, run by a pool of checkers.
 class IsolatedVerifier : public Verifier {
 public:
-    IsolatedVerifier(HeaderReader header, ReplayCheck check, std::uint32_t rulesVersion,
+    IsolatedVerifier(HeaderReader header, CheckerProgram program, std::uint32_t rulesVersion,
                      IsolationLimits limits = {})
-        : header_(header), rulesVersion_(rulesVersion), checkers_(check, limits) {}
+        : header_(header), rulesVersion_(rulesVersion), checkers_(std::move(program), limits) {}
     std::uint32_t rulesVersion() const override { return rulesVersion_; }
     std::variant<ReplayHeader, Refusal> readHeader(const std::string& replay) override { return header_(replay); }
     std::variant<Verified, Refusal> verify(const std::string& replay) override { return checkers_.run(replay); }
@@ -146,8 +164,9 @@ private:
     CheckerPool checkers_;
 };
 
-// The header of a .zvr file: its token, seed and rules version, read by the game's own
-// replay reader (which refuses, with its sentence, anything that is not an intact replay).
+// The header of a .zvr file: its token, seed, rules version and play time, read by the
+// game's own replay reader (which refuses, with its sentence, anything that is not an
+// intact replay).
 std::variant<ReplayHeader, Refusal> readReplayHeader(const std::string& replay);
 
 // The game's headless run of a replay: the same check as `zolga-virade --verify`.
@@ -156,7 +175,8 @@ void checkReplayWithGame(const unsigned char* data, std::size_t size, CheckOutco
 // The rules version of the game this server is built from.
 std::uint32_t gameRulesVersion();
 
-// The verifier the server runs with: the two functions above, isolated.
-std::unique_ptr<Verifier> makeGameVerifier();
+// The verifier the server runs with: the header reader above, and this program as its
+// checker (its main() serves checks with checkReplayWithGame).
+std::unique_ptr<Verifier> makeGameVerifier(CheckerProgram program = thisProgram());
 
 }  // namespace zvserver

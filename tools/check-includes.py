@@ -23,11 +23,14 @@ MAY_INCLUDE = {
     "draw": {"core", "text", "actors", "session"},
     "soundgen": {"sound"},  # the sound table (sound/SoundId.h) names and orders its files
     "store": set(),
-    "platform": {"store", "soundgen"},
-    "app": {"core", "rules", "replay", "sound", "text", "actors", "session", "draw", "platform"},
-    # Beside the game. The score server reaches the game only where it checks a replay
-    # (FILE_MAY_INCLUDE below).
-    "server": set(),
+    "table": set(),  # what the world table and its clients agree on: names, token age
+    # The replay's limits (replay/Replay.h) bound what a backend reads back as a kept replay.
+    "platform": {"store", "soundgen", "replay", "table"},
+    "app": {"core", "rules", "replay", "sound", "text", "actors", "session", "draw", "platform", "table"},
+    # Beside the game. The score server reads the rules it shares with its clients (the
+    # replay's limits, the table's names and token age) and reaches the game itself only where
+    # it checks a replay (FILE_MAY_INCLUDE below).
+    "server": {"replay", "table"},
     # The sound and icon generators, and the bot that plays the game with no window.
     "tools": {"app", "actors", "replay", "rules", "sound", "soundgen"},
     # Benchmarks of the game's parts against the recording fake of GL, of the replay files

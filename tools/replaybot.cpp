@@ -12,6 +12,10 @@
 //   zolga-replaybot again FROM FILE TOKEN
 //       plays the game recorded in FROM again, input for input, as a live game carrying
 //       TOKEN, and writes its replay to FILE: the same game for another token.
+//   zolga-replaybot longest FILE [SEED] [TOKEN]
+//       the longest game a replay holds at the highest frame rate it allows: a game
+//       started, paused at once and left paused at 240 frames a second (five steps of 4 ms,
+//       one of 5) until one more frame would pass the reader's limits, then quit.
 //   zolga-replaybot bench [GAMES]
 //       the verifier's time a minute of play (and for ten minutes) and the bytes a minute,
 //       over the bot's games of seeds 1..GAMES (default 20).
@@ -300,6 +304,28 @@ int soak(std::uint64_t stages, std::uint64_t seed) {
     return 0;
 }
 
+int recordLongest(const std::string& path, std::uint64_t seed, const std::string& token) {
+    constexpr std::uint32_t kSteps[6] = {4, 4, 4, 4, 4, 5};  // 240 frames a second
+    Driver d(seed);
+    d.game->nextToken = token;
+    d.game->recordKey('\r');
+    d.frame();
+    d.game->recordKey('p');
+    std::uint64_t n = 0;
+    while (d.playing()) {
+        // The quit's own frame and the end must still fit.
+        if (d.game->gameFrames + 2 >= replay::kMaxFrames || d.game->gamePlayMs + 2 * 5 > replay::kMaxPlayMs)
+            d.game->recordKey('q');
+        d.toolkitMs += kSteps[n++ % 6];
+        d.game->update({d.toolkitMs, d.width, d.height});
+    }
+    if (d.game->lastReplay.empty()) {
+        std::fputs("zolga-replaybot: the game kept no replay\n", stderr);
+        return 1;
+    }
+    return save(path, d);
+}
+
 // The verifier's speed and the file's size on the bot's games: ms to verify a minute of
 // play, ten minutes at that rate, and bytes a minute.
 int bench(std::uint64_t games) {
@@ -332,6 +358,7 @@ int main(int argc, char** argv) {
     if (mode == "record") return record(argv[2], number(3, 1), number(4, 60), argc > 5 ? argv[5] : "");
     if (mode == "last") return recordLasting(argv[2], number(3, 1), number(4, 10), argc > 5 ? argv[5] : "");
     if (mode == "again" && argc == 5) return recordAgain(argv[2], argv[3], argv[4]);
+    if (mode == "longest") return recordLongest(argv[2], number(3, 1), argc > 4 ? argv[4] : "");
     if (mode == "bench") return bench(number(2, 20));
     if (mode == "random") return recordRandom(argv[2], number(3, 1), number(4, 10));
     if (mode == "checkpoints" && argc == 3) return runVerify(argv[2], true);
@@ -341,6 +368,7 @@ int main(int argc, char** argv) {
                "       zolga-replaybot last FILE [SEED] [MINUTES] [TOKEN]\n       zolga-replaybot again FROM FILE TOKEN\n"
                "       zolga-replaybot random FILE [SEED] [MINUTES]\n"
                "       zolga-replaybot checkpoints FILE\n       zolga-replaybot time FILE [ROUNDS]\n"
+               "       zolga-replaybot longest FILE [SEED] [TOKEN]\n"
                "       zolga-replaybot bench [GAMES]\n       zolga-replaybot soak STAGES [SEED]\n",
                stderr);
     return 2;

@@ -238,11 +238,14 @@ var Page = (function () {
     showSaved(true);
   }
 
-  // A file larger than the reader takes is refused by its size: no more of it is read.
-  var REPLAY_LIMIT = 4 * 1024 * 1024;
+  // A file larger than the reader takes (the game's own limit) is refused by its size: no
+  // more of it is read. Before the game has loaded it is read whole and refused the same way.
+  function replayLimit() {
+    try { return Module._zv_replay_limit(); } catch (e) { return Infinity; }
+  }
 
   function watchFile(file) {
-    file.slice(0, REPLAY_LIMIT + 1).arrayBuffer().then(function (buffer) {
+    file.slice(0, replayLimit() + 1).arrayBuffer().then(function (buffer) {
       watchReplay(new Uint8Array(buffer));
     }, function () {
       refusal.textContent = "The browser could not read that file.";
@@ -472,11 +475,7 @@ var Page = (function () {
   // an answer the game plays on, offline.
   var tableTag = document.querySelector('meta[name="zolga-virade-table"]');
   var api = tableTag && new URL(tableTag.content, location.href).href;
-  var NAME = /^[A-Za-z0-9 ._-]{1,16}$/;
   var NAME_KEY = "zolga-virade.name";
-  // A server refuses a token fetched long before its game (the play time must fit the wall
-  // clock): one older than this is replaced.
-  var TOKEN_AGE = 5 * 60000;
   var token = null;           // the latest {seed, token} fetched, with when (at)
   var handed = false;         // the game holds it for its next game
   var asking = false;
@@ -532,6 +531,7 @@ var Page = (function () {
   function gameOver() {
     if (!tokenGame) return;
     tokenGame = false;
+    if (!Module._zv_last_replay_size()) return;  // a game past the longest a replay holds has none
     var at = Module._zv_last_replay();
     replay = HEAPU8.slice(at, at + Module._zv_last_replay_size());
     send.disabled = false;
@@ -557,11 +557,19 @@ var Page = (function () {
     }
   }
 
+  // The name as the table keeps it (the game's rule, shared with the server), or "".
+  function tableName(typed) {
+    var text = new TextEncoder().encode(typed + "\0");
+    var at = Module._zv_buffer(text.length);
+    HEAPU8.set(text, at);
+    return Module.UTF8ToString(Module._zv_table_name(at));
+  }
+
   function onSubmit(event) {
     event.preventDefault();
-    var name = nameField.value;
-    if (!NAME.test(name)) {
-      said.textContent = "A name is 1 to 16 letters, digits, spaces, dots, dashes or underscores.";
+    var name = tableName(nameField.value);
+    if (!name) {
+      said.textContent = Module.UTF8ToString(Module._zv_name_rule());
       nameField.setAttribute("aria-invalid", "true");
       return;
     }
@@ -612,7 +620,9 @@ var Page = (function () {
     form.addEventListener("submit", onSubmit);  // Enter in the name field
     send.addEventListener("click", onSubmit);
     setInterval(function () {
-      if (token && Date.now() - token.at > TOKEN_AGE) askToken();
+      // A server refuses a token fetched long before its game (the play time must fit the
+      // wall clock): one older than the game's age for it is replaced.
+      if (token && mainRan && Date.now() - token.at > Module._zv_token_refresh_ms()) askToken();
     }, 60000);
   }
 

@@ -1,6 +1,6 @@
 // Verified submissions a second: ten-minute games of the bot, each with a token of its
-// own, submitted together over HTTP to the real server (the game's own check in a child
-// process, SQLite in a scratch folder) on 127.0.0.1.
+// own, submitted together over HTTP to the real server (the game's own check in checker
+// processes started afresh from this program, SQLite in a scratch folder) on 127.0.0.1.
 //
 //   zolga-server-submit-bench REPLAYBOT [GAMES] [AT_ONCE]
 //
@@ -72,6 +72,7 @@ std::string readFile(const std::filesystem::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zvserver::serveChecksIfAsked(argc, argv, zvserver::checkReplayWithGame);  // its own checkers
     if (argc < 2) {
         std::fputs("usage: zolga-server-submit-bench REPLAYBOT [GAMES] [AT_ONCE]\n", stderr);
         return 2;

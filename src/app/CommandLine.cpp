@@ -3,6 +3,8 @@
 // to glutInit untouched.
 #include "app/CommandLine.h"
 
+#include "table/TableRules.h"
+
 #include <cstring>
 
 #ifndef ZV_VERSION
@@ -32,16 +34,6 @@ bool endsWith(const char* arg, const char* tail) {
 
 bool is(const char* arg, const char* shortName, const char* longName) {
     return (shortName && std::strcmp(arg, shortName) == 0) || std::strcmp(arg, longName) == 0;
-}
-
-// The names the world table takes: 1 to 16 ASCII letters, digits, spaces, '-', '_' or '.'.
-bool tableName(const std::string& name) {
-    if (name.empty() || name.size() > 16) return false;
-    for (char c : name) {
-        const bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!letterOrDigit && c != ' ' && c != '-' && c != '_' && c != '.') return false;
-    }
-    return true;
 }
 
 bool webAddress(const std::string& url) {
@@ -106,8 +98,11 @@ CommandLine parseCommandLine(int argc, char** argv) {
         return refused(line, "--server URL and --name NAME go together: the table shows each score under a name");
     if (serverGiven && !webAddress(line.tableUrl))
         return refused(line, "--server '" + line.tableUrl + "' is not an http:// or https:// address");
-    if (nameGiven && !tableName(line.tableName))
-        return refused(line, "--name '" + line.tableName + "' is not 1 to 16 letters, digits, spaces, '-', '_' or '.'");
+    if (nameGiven) {
+        std::optional<std::string> name = table::tableName(line.tableName);
+        if (!name) return refused(line, "--name '" + line.tableName + "' is not " + table::kNameRule);
+        line.tableName = *name;  // the form the table keeps it in
+    }
     return line;
 }
 

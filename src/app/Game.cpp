@@ -111,7 +111,12 @@ void Game::tallyFrame() {
             frameInputs.insert(frameInputs.begin(), {replay::Input::Kind::Resize, static_cast<std::uint16_t>(width),
                                                      static_cast<std::uint16_t>(height)});
         }
-        recording->frame(frameStep, frameInputs);
+        if (recording->takes(frameStep, frameInputs)) {
+            recording->frame(frameStep, frameInputs);
+        } else {
+            recording.reset();  // past the longest game a replay holds: this one keeps none
+            lastReplay.clear();
+        }
     }
     if (gameEndedThisFrame) {
         finishGame(endedWithHighScore);

@@ -57,9 +57,10 @@ void onDisplay() {
         running->nextSeed = freshSeed();
         running->seedTaken = false;
     }
-    // A game played with the table's token goes to the table at game over (not when quit).
+    // A game played with the table's token goes to the table at game over (not when quit),
+    // unless it outlasted what a replay holds and so has none.
     if (running->gameEndedThisFrame && running->screen == ScreenState::GameOver && !running->playingBack &&
-        !running->gameToken.empty())
+        !running->gameToken.empty() && !running->lastReplay.empty())
         platform::submitToTable(running->lastReplay);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     running->draw();

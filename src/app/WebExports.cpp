@@ -5,6 +5,7 @@
 #include "app/Watch.h"
 #include "platform/Platform.h"
 #include "replay/ReplayReader.h"
+#include "table/TableRules.h"
 
 #include <GL/glut.h>
 #include <emscripten.h>
@@ -74,6 +75,25 @@ EMSCRIPTEN_KEEPALIVE int zv_next_game(const char* seed, const char* token) {
     running->nextSeed = value;
     running->nextToken = token;
     return 1;
+}
+
+// The rules the page shares with the game and the score server, from their one source: the
+// largest replay file the reader takes, the age at which a token is replaced, a typed name
+// (which the page wrote to zv_buffer's room) in the form the table keeps ("" for a name the
+// table refuses), and the sentence that says what a name may be.
+EMSCRIPTEN_KEEPALIVE std::uint32_t zv_replay_limit() { return static_cast<std::uint32_t>(replay::kMaxFileBytes); }
+
+EMSCRIPTEN_KEEPALIVE double zv_token_refresh_ms() { return static_cast<double>(table::kTokenRefreshMs); }
+
+EMSCRIPTEN_KEEPALIVE const char* zv_table_name(const char* typed) {
+    static std::string name;
+    name = table::tableName(typed).value_or("");
+    return name.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* zv_name_rule() {
+    static const std::string sentence = std::string("A name is ") + table::kNameRule + ".";
+    return sentence.c_str();
 }
 
 // Room for the page to write `size` bytes it hands to the calls here; valid until the next call.

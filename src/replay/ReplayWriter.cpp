@@ -28,7 +28,17 @@ void ReplayWriter::frame(std::uint32_t stepMs, const std::vector<Input>& inputs)
         for (const Input& input : inputs) putInput(input);
     }
     lastStep_ = stepMs;
+    playedMs_ += stepMs;
     ++frames_;
+}
+
+bool ReplayWriter::takes(std::uint32_t stepMs, const std::vector<Input>& inputs) const {
+    // The most a varint takes is 10 bytes; an input is its kind and value, and a size's height.
+    constexpr std::size_t kVarint = 10, kMostInput = 3 * kVarint;
+    constexpr std::size_t kCheckpointAndEnd = (1 + 2 * kVarint + 8) + (1 + 3 * kVarint + 4);
+    const std::size_t frameBytes = 2 * kVarint + inputs.size() * kMostInput;
+    return frames_ < kMaxFrames && playedMs_ + stepMs <= kMaxPlayMs &&
+           out_.size() + frameBytes + kCheckpointAndEnd <= kMaxFileBytes;
 }
 
 void ReplayWriter::checkpoint(std::uint64_t score, std::uint64_t stateHash) {

@@ -32,6 +32,12 @@ public:
     // after it.
     const std::vector<std::uint8_t>& finish(std::uint64_t finalScore, std::uint32_t finalStage);
 
+    // Whether one more such frame leaves the file one the reader takes (kMaxFrames,
+    // kMaxPlayMs and kMaxFileBytes, with room kept for a checkpoint and the end): a game
+    // that would pass them stops being recorded, so that no replay is made that every
+    // reader, and the score server, would refuse.
+    bool takes(std::uint32_t stepMs, const std::vector<Input>& inputs) const;
+
     std::uint64_t frames() const { return frames_; }
     const std::vector<std::uint8_t>& bytes() const { return out_; }
 
@@ -45,6 +51,7 @@ private:
     std::vector<std::uint8_t> out_;
     std::uint32_t lastStep_ = 0;
     std::uint64_t frames_ = 0;
+    std::uint64_t playedMs_ = 0;
     bool hasCheckpoint_ = false;
     std::uint64_t lastCheckpoint_ = 0;
     bool finished_ = false;

@@ -89,6 +89,8 @@ TEST(CommandLineTest, ServerAndNameGoTogetherAndAreCheckedAtStart) {
     EXPECT_EQ(both.tableUrl, "http://127.0.0.1:8080/");
     EXPECT_EQ(both.tableName, "Ace Pilot-2_b.");
     EXPECT_EQ(parse({"--name", "ABCDEFGHIJKLMNOP", "--server", "https://zolga.example.org"}).action, Action::Play);
+    // Kept in the table's one form: outer spaces dropped, inner runs made one.
+    EXPECT_EQ(parse({"--name", "  Ace   Pilot ", "--server", "http://a"}).tableName, "Ace Pilot");
     EXPECT_TRUE(parse({}).tableUrl.empty());
 
     const auto tail = "\nTry 'zolga-virade --help'.\n";

@@ -155,6 +155,32 @@ Bytes spanning(std::uint32_t frames, std::uint32_t stepMs) {
     return writer.finish(0, 1);
 }
 
+// A game recorded to the last frame the writer takes is read back: by frames at the
+// highest frame rate, by play time, and by size with many inputs a frame.
+TEST(ReplayTest, TheWriterTakesFramesUpToTheLongestFileTheReaderTakes) {
+    const std::vector<Input> manyKeys(64, Input{Input::Kind::Key, 'x', 0});
+    struct Case {
+        const char* what;
+        std::uint32_t stepMs;
+        std::vector<Input> inputs;
+        std::uint64_t frames;  // where it stops, or 0 where its size says
+    } cases[] = {{"frames", 1, {}, kMaxFrames}, {"play time", 1000, {}, kMaxPlayMs / 1000}, {"bytes", 4, manyKeys, 0}};
+    for (const Case& c : cases) {
+        ReplayWriter writer(kRulesVersion, "1.0", 7, "token");
+        while (writer.takes(c.stepMs, c.inputs)) writer.frame(c.stepMs, c.inputs);
+        writer.checkpoint(1, 2);
+        const std::vector<std::uint8_t> bytes = writer.finish(1, 1);
+        const ReadResult read = decode(bytes.data(), bytes.size());
+        EXPECT_TRUE(read.ok()) << c.what << ": " << read.message;
+        // It stopped at the limit, not well short of it.
+        if (c.frames) {
+            EXPECT_EQ(writer.frames(), c.frames) << c.what;
+        } else {
+            EXPECT_GT(bytes.size(), kMaxFileBytes - 4096) << c.what;
+        }
+    }
+}
+
 TEST(ReplayTest, RefusesEachKindOfSpoiledFileWithItsReason) {
     Replay otherRules = exampleReplay();
     otherRules.rulesVersion = kRulesVersion + 41;

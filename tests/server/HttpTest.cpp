@@ -104,7 +104,7 @@ TEST_F(HttpTest, AGameStartsWithAFreshTokenAndSeedValidForTwoHours) {
     json body = json::parse(res->body);
     EXPECT_EQ(body["token"].get<std::string>().size(), 32u);
     EXPECT_FALSE(body["seed"].get<std::string>().empty());
-    EXPECT_EQ(body["expires"], isoTime(clock.now + 2 * 3600 * 1000));
+    EXPECT_EQ(body["expires"], isoTime(clock.now + kTokenLifetimeMs));
     EXPECT_NE(json::parse(client->Post("/api/games", from(), "", "text/plain")->body)["token"], body["token"]);
 }
 
@@ -195,13 +195,13 @@ TEST_F(HttpTest, ASlowedDownReplayOrALongSearchIsImplausible) {
     EXPECT_TRUE(table().empty());
 }
 
-TEST_F(HttpTest, ATokenExpiresAfterTwoHours) {
+TEST_F(HttpTest, ATokenExpiresAfterTheLongestGamesWallTime) {
     zvtest::StandInGame game = newGame();
     game.playMs = 100 * 60000;
-    clock.now += 2 * 3600 * 1000;
+    clock.now += kTokenLifetimeMs;
     auto res = submit(game);
     EXPECT_EQ(res->status, 410);
-    EXPECT_EQ(error(res), "This game's token has expired: a game must be submitted within 2 hours.");
+    EXPECT_EQ(error(res), "This game's token has expired: a game must be submitted within 160 minutes of its token.");
 }
 
 TEST_F(HttpTest, GarbageHugeBodiesAndHostileNamesChangeNothing) {
@@ -217,9 +217,9 @@ TEST_F(HttpTest, GarbageHugeBodiesAndHostileNamesChangeNothing) {
     EXPECT_EQ(submitBody(zvtest::standInReplay(game), "/api/scores")->status, 400);
     EXPECT_EQ(submitBody("\x89PNG\r\n garbage", "/api/scores?name=ACE", "203.0.113.1")->status, 400);
     EXPECT_EQ(submitBody("", "/api/scores?name=ACE", "203.0.113.1")->status, 400);
-    auto huge = submitBody(std::string(2 * 1024 * 1024, 'Z'), "/api/scores?name=ACE", "203.0.113.2");
+    auto huge = submitBody(std::string(kMaxReplayBytes + 1, 'Z'), "/api/scores?name=ACE", "203.0.113.2");
     EXPECT_EQ(huge->status, 413);
-    EXPECT_EQ(error(huge), "A replay is at most 1 MB.");
+    EXPECT_EQ(error(huge), "A replay is at most 4 MB.");
     EXPECT_TRUE(table().empty());
     EXPECT_FALSE(store->findToken(game.token)->used);
 }

@@ -181,7 +181,8 @@ TEST(Isolation, TheServersVerifierIsTheGamesOwn) {
     const std::string token = "0123456789abcdef0123456789abcdef";
     const std::vector<std::uint8_t> bytes = realGame(777, token);
     const std::string replay(bytes.begin(), bytes.end());
-    std::unique_ptr<Verifier> verifier = makeGameVerifier();
+    // The server program itself, started afresh as its checker, as it runs in production.
+    std::unique_ptr<Verifier> verifier = makeGameVerifier({ZV_SERVER_PROGRAM});
     EXPECT_EQ(verifier->rulesVersion(), kRulesVersion);
 
     auto header = expectHolds<ReplayHeader>(verifier->readHeader(replay));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 using namespace zvserver;
@@ -18,13 +19,34 @@ TEST(Rules, TokensAre128RandomBitsInHex) {
     EXPECT_NE(newSeed(), newSeed());
 }
 
-TEST(Rules, NamesAreOneToSixteenPlainCharacters) {
-    for (const char* good : {"A", "ACE", "a-b_c.d 9", "sixteen chars ok"})
-        EXPECT_TRUE(validName(good)) << good;
-    for (const std::string& bad : {std::string(), std::string("seventeen chars!!"), std::string("<script>"),
-                                  std::string("O'Brien"), std::string("a\"b"), std::string("tab\there"),
-                                  std::string("nul\0x", 5), std::string("\xc3\xa9t\xc3\xa9"), std::string(10240, 'a')})
-        EXPECT_FALSE(validName(bad)) << bad;
+// A name is kept in one form, so that names that look alike are one name.
+TEST(Rules, NamesAreOneToSixteenPlainCharactersInOneForm) {
+    struct Case {
+        std::string typed;
+        std::optional<std::string> kept;
+    } cases[] = {
+        {"A", "A"},
+        {"ACE", "ACE"},
+        {"a-b_c.d 9", "a-b_c.d 9"},
+        {"sixteen chars ok", "sixteen chars ok"},
+        {"ACE ", "ACE"},
+        {"  ACE", "ACE"},
+        {"A   C  E", "A C E"},
+        {"   sixteen   chars ok   ", "sixteen chars ok"},  // long only before its spaces go
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"seventeen chars!!", std::nullopt},
+        {"seventeen charsxx", std::nullopt},
+        {"<script>", std::nullopt},
+        {"O'Brien", std::nullopt},
+        {"a\"b", std::nullopt},
+        {"tab\there", std::nullopt},
+        {std::string("nul\0x", 5), std::nullopt},
+        {"\xc3\xa9t\xc3\xa9", std::nullopt},
+        {std::string(10240, 'a'), std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(table::tableName(c.typed), c.kept) << "'" << c.typed << "'";
 }
 
 TEST(Rules, PlayTimeMustFitTheWallTimeSinceTheToken) {

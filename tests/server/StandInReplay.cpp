@@ -40,10 +40,12 @@ std::variant<zvserver::ReplayHeader, zvserver::Refusal> readStandInHeader(const 
         refusal.sentence = "This is not a replay: wrong magic.";
         return refusal;
     }
-    return zvserver::ReplayHeader{g.token, g.seed, g.rules};
+    return zvserver::ReplayHeader{g.token, g.seed, g.rules, g.playMs};
 }
 
-void checkStandIn(const unsigned char* data, std::size_t size, zvserver::CheckOutcome& outcome) {
+const zvserver::CheckerProgram checkStandIn{ZV_STANDIN_SERVER};
+
+void checkStandInReplay(const unsigned char* data, std::size_t size, zvserver::CheckOutcome& outcome) {
     StandInGame g;
     if (!parse(std::string(reinterpret_cast<const char*>(data), size), g)) {
         outcome.verdict = zvserver::CheckOutcome::Unplayable;

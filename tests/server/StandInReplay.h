@@ -37,6 +37,8 @@ constexpr const char* kHogNeedsAMemoryLimit =
 std::string standInReplay(const StandInGame& game);
 
 std::variant<zvserver::ReplayHeader, zvserver::Refusal> readStandInHeader(const std::string& replay);
-void checkStandIn(const unsigned char* data, std::size_t size, zvserver::CheckOutcome& outcome);
+void checkStandInReplay(const unsigned char* data, std::size_t size, zvserver::CheckOutcome& outcome);
+// The program that runs checkStandInReplay as a checker: the stand-in server.
+extern const zvserver::CheckerProgram checkStandIn;
 
 }  // namespace zvtest

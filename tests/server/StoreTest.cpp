@@ -2,6 +2,7 @@
 #include "Store.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <thread>
 
@@ -137,10 +138,89 @@ TEST_P(StoreTest, ManyThreadsSubmittingOneTokenStoreOneScore) {
     EXPECT_EQ(used, 7);
 }
 
-TEST_P(StoreTest, AnswersHealthy) { EXPECT_TRUE(store->healthy()); }
+TEST_P(StoreTest, TakesAWrite) { EXPECT_EQ(store->writeProblem(), std::nullopt); }
+
+// Whoever runs the table hides a score (it leaves the table and the ranks, its replay is
+// kept), restores it, and refuses a name; each action has its audit line, and one that
+// changes nothing has none.
+TEST_P(StoreTest, HidesRestoresAndRefusesWithAnAuditLineEach) {
+    for (int i = 0; i < 3; ++i)
+        token("t" + std::to_string(i));
+    const std::int64_t cheat = score("t0", 999999, "CHEAT").id;
+    score("t1", 500, "ACE");
+    EXPECT_TRUE(store->setHidden(cheat, true, "an edited replay", kNow + 1));
+    EXPECT_FALSE(store->setHidden(cheat, true, "twice", kNow + 2));
+    EXPECT_FALSE(store->setHidden(cheat + 100, true, "no such score", kNow + 2));
+    ASSERT_EQ(store->table(10, 0).size(), 1u);
+    EXPECT_EQ(store->table(10, 0)[0].name, "ACE");
+    EXPECT_EQ(score("t2", 600, "BOB").rank, 1);  // the hidden score takes no rank
+    EXPECT_TRUE(store->replay(cheat));
+    std::vector<StoredScore> recent = store->recentScores(10);
+    ASSERT_EQ(recent.size(), 3u);
+    EXPECT_EQ(recent[2].id, cheat);
+    EXPECT_TRUE(recent[2].hidden);
+    EXPECT_FALSE(recent[0].hidden);
+
+    EXPECT_TRUE(store->setHidden(cheat, false, "reviewed: honest", kNow + 3));
+    EXPECT_EQ(store->table(10, 0)[0].name, "CHEAT");
+
+    EXPECT_FALSE(store->nameRefused("Rude Word"));
+    EXPECT_TRUE(store->refuseName("Rude Word", "offensive", kNow + 4));
+    EXPECT_FALSE(store->refuseName("rude word", "again", kNow + 5));
+    for (const char* name : {"Rude Word", "RUDE WORD", "rude word"})
+        EXPECT_TRUE(store->nameRefused(name)) << name;
+    EXPECT_FALSE(store->nameRefused("Rude"));
+
+    std::vector<std::string> lines;
+    for (const AuditLine& line : store->audit(10))
+        lines.push_back(std::to_string(line.atMs - kNow) + " " + line.action + " " + line.target + ": " + line.reason);
+    const std::string id = std::to_string(cheat);
+    EXPECT_EQ(lines, (std::vector<std::string>{"4 refuse-name Rude Word: offensive", "3 restore " + id + ": reviewed: honest",
+                                               "1 hide " + id + ": an edited replay"}));
+}
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, testing::Values("sqlite", "postgresql"),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+
+// A database made before scores could be hidden is brought up to date, its scores kept.
+TEST(StoreOpen, GivesAnOlderSqliteDatabaseWhatItLacks) {
+    zvtest::ScratchFolder folder;
+    const std::string path = (folder.path() / "old.sqlite").string();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE scores (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, "
+                           "score INTEGER NOT NULL, stage INTEGER NOT NULL, frames INTEGER NOT NULL, "
+                           "play_ms INTEGER NOT NULL, date_ms INTEGER NOT NULL, token TEXT NOT NULL UNIQUE);"
+                           "INSERT INTO scores (name, score, stage, frames, play_ms, date_ms, token) "
+                           "VALUES ('OLD', 42, 1, 60, 1000, 0, 'x');",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    std::unique_ptr<Store> store = openStore(path);
+    ASSERT_EQ(store->table(10, 0).size(), 1u);
+    EXPECT_EQ(store->table(10, 0)[0].name, "OLD");
+    EXPECT_TRUE(store->setHidden(1, true, "test", kNow));
+    EXPECT_TRUE(store->table(10, 0).empty());
+}
+
+// One server per SQLite file; tools (admin, backup) open it beside the server.
+TEST(StoreOpen, ASecondServerOnAnSqliteFileIsRefused) {
+    zvtest::ScratchFolder folder;
+    const std::string path = (folder.path() / "scores.sqlite").string();
+    auto serving = openStore(path, StoreUser::Server);
+    try {
+        openStore(path, StoreUser::Server);
+        ADD_FAILURE() << "a second server opened the file";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(std::string(error.what()), "another server is serving " + path +
+                                                 "; one server per SQLite file (servers that share a table share "
+                                                 "PostgreSQL)");
+    }
+    EXPECT_NO_THROW(openStore(path, StoreUser::Tool)->recentScores(1));
+    serving.reset();
+    EXPECT_NO_THROW(openStore(path, StoreUser::Server));
+}
 
 TEST(StoreOpen, RefusesWhatItCannotOpenWithAClearError) {
     EXPECT_THROW(openStore("/proc/no-such/scores.sqlite"), StoreError);

@@ -36,7 +36,16 @@ public:
     std::int64_t countRequest(const std::string& client, RequestKind kind, std::int64_t minute) override {
         return real_->countRequest(client, kind, minute);
     }
-    bool healthy() override { return real_->healthy(); }
+    std::optional<std::string> writeProblem() override { return real_->writeProblem(); }
+    std::vector<StoredScore> recentScores(int limit) override { return real_->recentScores(limit); }
+    bool setHidden(std::int64_t id, bool hidden, const std::string& reason, std::int64_t atMs) override {
+        return real_->setHidden(id, hidden, reason, atMs);
+    }
+    bool refuseName(const std::string& name, const std::string& reason, std::int64_t atMs) override {
+        return real_->refuseName(name, reason, atMs);
+    }
+    bool nameRefused(const std::string& name) override { return real_->nameRefused(name); }
+    std::vector<AuditLine> audit(int limit) override { return real_->audit(limit); }
 
     std::vector<ScoreEntry> table(int limit, std::int64_t offset) override {
         std::vector<ScoreEntry> rows = real_->table(limit, offset);

@@ -26,7 +26,7 @@ class Server:
         self.port = free_port()
         self.url = "http://127.0.0.1:%d" % self.port
         self.process = subprocess.Popen(
-            [binary, "--listen", "127.0.0.1:%d" % self.port, "--database", database, "--web", "/nonexistent",
+            [binary, "--listen", "127.0.0.1:%d" % self.port, "--database", database, "--web", "",
              "--client-address-header", CLIENT_HEADER, "--trusted-proxy", "127.0.0.1"] + list(extra),
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         deadline = time.monotonic() + 20

@@ -178,7 +178,7 @@ def caps_and_lengths(stand_in, folder):
         for path, body, length, expected, sentence in (
                 ("/api/scores?name=ACE", b"", False, 411, b"Content-Length"),
                 ("/api/games", b"", False, 411, b"Content-Length"),
-                ("/api/scores?name=ACE", b"Z" * (1024 * 1024 + 1), True, 413, b"at most 1 MB"),
+                ("/api/scores?name=ACE", b"Z" * (4 * 1024 * 1024 + 1), True, 413, b"at most 4 MB"),
         ):
             status, headers, answer = ask(live.port, "POST", path, body, length=length)
             assert status == expected and sentence in answer, (path, status, answer)

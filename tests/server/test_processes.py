@@ -1,6 +1,7 @@
 """The server as whole processes: its command line, SIGTERM finishing the requests in hand,
-SIGKILL in a burst of writes losing nothing acknowledged, and two servers sharing one
-PostgreSQL database. (Real games through the server: test_real_games.py.)
+SIGKILL in a burst of writes losing nothing acknowledged, a backup and moderation beside a
+live server, and two servers sharing one PostgreSQL database. (Real games through the server:
+test_real_games.py.)
 
     test_processes.py SERVER STAND_IN_SERVER POSTGRES_URL_FILE
 """
@@ -31,6 +32,21 @@ def command_line(server, folder):
         assert done.returncode == 2 and done.stderr.startswith("zolga-virade-server: "), (bad, done)
     done = run("--database", "postgresql://nobody@/none?host=/nonexistent", "--listen", "127.0.0.1:0")
     assert done.returncode == 1 and "cannot connect to PostgreSQL" in done.stderr, done
+    # What cannot serve is refused at start with one sentence: a folder with no page, and
+    # an SQLite file another server holds (its admin and backup commands may run beside it).
+    database = os.path.join(folder, "held.sqlite")
+    done = run("--database", database, "--listen", "127.0.0.1:0", "--web", folder)
+    assert done.returncode == 1 and done.stderr.count("\n") == 1 and "holds no page" in done.stderr, done
+    first = Server(server, database)
+    try:
+        done = run("--database", database, "--listen", "127.0.0.1:0", "--web", "")
+        assert done.returncode == 1 and done.stderr.count("\n") == 1, done
+        assert "another server is serving " + database in done.stderr, done
+        done = run("admin", "--database", database, "list")
+        assert done.returncode == 0, done
+        assert request(first.url, "GET", "/api/health")[0] == 200
+    finally:
+        first.stop()
     print("command line: ok")
 
 
@@ -119,6 +135,96 @@ def sigkill_loses_nothing_acknowledged(stand_in, folder):
     print("SIGKILL: %d tokens and %d scores acknowledged, all kept; integrity ok" % (len(tokens), len(scores)))
 
 
+def await_state(what, check, timeout=60):
+    """Waits for check() to hold, with a generous deadline for a busy machine."""
+    deadline = time.monotonic() + timeout
+    while not check():
+        assert time.monotonic() < deadline, "not within %d s: %s" % (timeout, what)
+        time.sleep(0.1)
+
+
+def table_ids(url):
+    """The ids of the whole table, page by page."""
+    ids, offset = [], 0
+    while True:
+        rows = request(url, "GET", "/api/scores?limit=100&offset=%d" % offset)[1]["scores"]
+        ids += [row["id"] for row in rows]
+        if len(rows) < 100:
+            return ids
+        offset += 100
+
+
+def backup_and_moderation_beside_a_live_server(stand_in, folder):
+    """A backup taken during a burst of submissions restores to a table with every score
+    acknowledged before it began; hide, restore and refuse-name act on the live table and
+    leave their audit lines."""
+    database = os.path.join(folder, "live.sqlite")
+    copy = os.path.join(folder, "copy.sqlite")
+    live = Server(stand_in, database)
+    scores = []
+    lock = threading.Lock()
+    stop = threading.Event()
+
+    def burst(worker):
+        n = 0
+        while not stop.is_set():
+            n += 1
+            client = "10.%d.%d.%d" % (worker, n // 250, n % 250)
+            token, replay = play(live.url, client=client, score=n)
+            status, answer = submit(live.url, replay, client=client)
+            assert status == 201, (status, answer)
+            with lock:
+                scores.append(answer["id"])
+
+    def admin(*args):
+        return subprocess.run([stand_in] + list(args), capture_output=True, text=True, timeout=60)
+
+    workers = [threading.Thread(target=burst, args=(w,)) for w in range(4)]
+    try:
+        for w in workers:
+            w.start()
+        await_state("10 scores acknowledged", lambda: len(scores) >= 10)
+        with lock:
+            before = list(scores)
+        done = admin("backup", "--database", database, copy)
+        await_state("a score acknowledged after the backup", lambda: len(scores) > len(before) + 5)
+    finally:
+        stop.set()
+        for w in workers:
+            w.join()
+    assert done.returncode == 0, done
+    assert admin("backup", "--database", database, copy).returncode == 1  # never over a file
+    restored = Server(stand_in, copy)
+    try:
+        kept = set(table_ids(restored.url))
+    finally:
+        restored.stop()
+    assert set(before) <= kept, "acknowledged before the backup, missing from it: %s" % (set(before) - kept)
+
+    cheat = before[0]
+    assert admin("admin", "--database", database, "hide", str(cheat), "an edited replay").returncode == 0
+    await_state("the hidden score off the table", lambda: cheat not in table_ids(live.url))
+    assert request(live.url, "GET", "/api/replays/%d" % cheat)[0] == 200  # kept for review
+    listed = admin("admin", "--database", database, "list", "10000").stdout
+    assert re.search(r"^%d .* hidden$" % cheat, listed, re.M), listed
+    assert admin("admin", "--database", database, "restore", str(cheat), "reviewed").returncode == 0
+    await_state("the restored score back", lambda: cheat in table_ids(live.url))
+    assert admin("admin", "--database", database, "refuse-name", "Rude  Word", "offensive").returncode == 0
+    token, replay = play(live.url, client="192.0.2.77")
+    status, answer = submit(live.url, replay, name=" rude word ", client="192.0.2.77")
+    assert status == 400 and answer["error"] == "This table does not take that name; choose another.", answer
+    for bad in (["hide", "x", "why"], ["hide", str(cheat)], ["restore", "999999", "why"], ["frob"]):
+        refused = admin("admin", "--database", database, *bad)
+        assert refused.returncode in (1, 2) and refused.stderr.startswith("zolga-virade-server: "), (bad, refused)
+    audit = admin("admin", "--database", database, "audit").stdout.splitlines()
+    assert [line.split("\t")[1:] for line in audit] == [
+        ["refuse-name", "Rude Word", "offensive"], ["restore", str(cheat), "reviewed"],
+        ["hide", str(cheat), "an edited replay"]], audit
+    live.stop()
+    print("backup: %d scores acknowledged before it, all in the copy; hide, restore, refuse-name audited"
+          % len(before))
+
+
 def two_servers_share_one_postgresql(stand_in, url_file):
     address = open(url_file).read().split("\n")[0]
     name = "zv_two_%d" % os.getpid()
@@ -158,6 +264,7 @@ def main():
         command_line(server, folder)
         sigterm_finishes_requests_in_hand(stand_in, folder)
         sigkill_loses_nothing_acknowledged(stand_in, folder)
+        backup_and_moderation_beside_a_live_server(stand_in, folder)
     two_servers_share_one_postgresql(stand_in, url_file)
 
 

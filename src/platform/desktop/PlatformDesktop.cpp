@@ -2,6 +2,7 @@
 // score in the player's data folder, and the toolkit calls a browser's GLUT lacks.
 #include "platform/Platform.h"
 #include "platform/desktop/WorldTable.h"
+#include "replay/Replay.h"
 
 #include "store/HighScoreFile.h"
 
@@ -140,7 +141,7 @@ void keepReplay(const std::vector<std::uint8_t>& replay, bool best) {
 
 std::vector<std::uint8_t> keptReplay(bool best) {
     // The replay reader's own limit: a larger file is no replay, and is not read whole.
-    constexpr std::size_t kMostReplayBytes = 4u * 1024u * 1024u;
+    constexpr std::size_t kMostReplayBytes = replay::kMaxFileBytes;
     std::vector<std::uint8_t> bytes;
     const std::string folder = replayFolder();
     if (folder.empty()) return bytes;

@@ -4,6 +4,7 @@
 // has taken it or it has grown too old.
 #include "platform/Platform.h"
 #include "platform/desktop/WorldTable.h"
+#include "table/TableRules.h"
 
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
@@ -28,8 +29,8 @@ using Steady = std::chrono::steady_clock;
 using nlohmann::json;
 
 // The table accepts a game when the wall time since its token is at most 1.25 x its play
-// time plus 10 minutes: a token older than this when its game starts could fail a short game.
-constexpr auto kFreshFor = std::chrono::minutes(9);
+// time plus an allowance: a token older than this when its game starts could fail a short game.
+constexpr auto kFreshFor = std::chrono::milliseconds(table::kTokenRefreshMs);
 // After the table gave no token, the next try waits this long.
 constexpr auto kRetryAfter = std::chrono::seconds(60);
 constexpr long kConnectTimeoutMs = 5000;

@@ -6,6 +6,7 @@
 // and the best game are kept in the browser's local storage. The page calls the exported zv_* functions (those that drive the game
 // itself are the app's, in app/WebExports.cpp).
 #include "platform/Platform.h"
+#include "replay/Replay.h"
 
 #include <GL/glut.h>
 #include <emscripten.h>
@@ -149,7 +150,7 @@ void keepReplay(const std::vector<std::uint8_t>& replay, bool best) {
 
 std::vector<std::uint8_t> keptReplay(bool best) {
     // The replay reader's own limit, as on the desktop: a larger one is no replay.
-    constexpr int kMostReplayBytes = 4 * 1024 * 1024;
+    constexpr int kMostReplayBytes = static_cast<int>(replay::kMaxFileBytes);
     const int size = decodeKeptReplay(best ? 1 : 0);
     std::vector<std::uint8_t> bytes;
     if (size > 0 && size <= kMostReplayBytes) {
