@@ -16,12 +16,15 @@ namespace {
 
 using Caption = ScreenList::Caption;
 
+// Where both screens say which key does what.
+constexpr float kPromptY = 200;
+
 constexpr Caption kTitleCaptions[] = {
     {":ZOLGA VIRADE:", 2.0f, 400, 0, 255, 255},
     {"THE ONLY THING BETWEEN THOUSANDS AND THOUSANDS", 0.75f, 360, 0, 128, 255},
     {"OF INVADING ZOLGAS AND HUMANITY", 0.75f, 330, 0, 128, 255},
     {"IS YOUR SPACESHIP", 0.75f, 300, 0, 128, 255},
-    {"PRESS ENTER TO PLAY", 0.75f, 200, 255, 128, 0},
+    {"PRESS ENTER TO PLAY", 0.75f, kPromptY, 255, 128, 0},
 };
 
 // The encircled-C mark: a small "C" inside an "O", just left of the credit line.
@@ -72,10 +75,18 @@ void ScreenList::showGameOver(std::uint32_t score, bool newHighScore) {
     const Caption captions[] = {
         {"GAME OVER", 2.5f, 400, 0, 128, 255},
         {finalScore, 1.0f, 350, 0, 255, 0},
-        {"PLAY AGAIN Y/N", 0.75f, 200, 255, 128, 0},
+        {"PLAY AGAIN Y/N", 0.75f, kPromptY, 255, 128, 0},
     };
     for (const Caption& c : captions) appendCentred(c).fadeIn(kGameOverFade);
     if (newHighScore) appendCentred({"NEW HIGH SCORE", 0.75f, kNewHighScoreY, 0, 255, 0}).fadeIn(kGameOverFade);
+}
+
+void ScreenList::replacePrompt(const char* text) {
+    for (const auto& label : labels) {
+        if (label->y != kPromptY) continue;
+        label->setText(text);
+        label->setPosition(centredX(*label, kScreenWidth), kPromptY);
+    }
 }
 
 void ScreenList::update(std::int64_t now) {

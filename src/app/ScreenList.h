@@ -22,6 +22,9 @@ public:
     // Empties the list, then appends the three game-over captions, fading in, with the final
     // score, and "NEW HIGH SCORE" under the score when this game's score was just kept.
     void showGameOver(std::uint32_t score, bool newHighScore = false);
+    // Replaces the prompt on either screen ("PRESS ENTER TO PLAY", "PLAY AGAIN Y/N") with
+    // `text`, centred on the same line and in its colour: a watched replay's keys differ.
+    void replacePrompt(const char* text);
     // Deletes every caption, last to first, and empties the list.
     void clear();
     // Advances the captions' fades to `now`.
@@ -41,3 +44,5 @@ private:
 
 // The screens' captions are laid out for the 800-unit-wide window they open in.
 constexpr std::int32_t kScreenWidth = 800;
+// The window's height as it opens, the field's height where it is scaled to fit (full screen).
+constexpr std::int32_t kScreenHeight = 600;

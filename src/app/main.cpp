@@ -6,6 +6,7 @@
 #include "app/Watch.h"
 #include "replay/ReplayReader.h"
 #include "platform/Platform.h"
+#include "platform/desktop/Pacing.h"
 #include "sound/SoundBank.h"
 
 #include <GL/glut.h>
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     glutCreateWindow("Zolga Virade");
 
     listen();
+    platform::paceFrames([] { return runningGame()->playingBack ? watchStill() : runningGame()->still(); });
     if (options.fullScreen) game.requestFullScreen(true);
 
     if (options.sound) {
@@ -86,7 +88,8 @@ int main(int argc, char** argv) {
     }
     if (options.action == CommandLine::Action::Replay) {
         static ReplayPlayer player(game, watched.replay);
-        watchReplay(game, player, [] { std::exit(0); });
+        // Leaving a replay that diverged says so in the exit status, as --verify does.
+        watchReplay(game, player, [] { std::exit(player.diverged() ? 1 : 0); });
     } else {
         game.demoOn = options.demo;
         if (!options.tableUrl.empty()) platform::openWorldTable(options.tableUrl, options.tableName);

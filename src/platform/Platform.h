@@ -67,6 +67,10 @@ void watchGamepad(void (*read)(const PadState&));
 void setFullScreen(bool on);
 // Whether the window (the page) is full screen now, as the toolkit (the browser) says.
 bool isFullScreen();
+// Whether the game's field is scaled to fit the window rather than being the window: on
+// the desktop in full screen (the field then fills the screen, centred); never in the page,
+// which fits its own canvas to the page.
+bool fitsField();
 
 // --- The world high-score table, used only when the player names one (--server URL
 // --name NAME): nothing leaves the machine otherwise. The desktop talks to it in the

@@ -98,7 +98,9 @@ def test(binary):
         screen = tuple(int(v) for v in harness.SCREEN.split("x")[:2])
         game.wait_for(lambda s: game.window_size() == screen, 5, "a window of the screen's size %s" % (screen,))
         game.wait_frames()
-        check(title_drawn(game.shot(), screen[0]), "no title caption in full screen")
+        box = game.shot().extent(0, 0, screen[0], screen[1], CYAN)
+        check(box is not None and abs((box[0] + box[2]) / 2 - screen[0] / 2) <= 3,
+              "no title caption centred across the full screen: %s" % (box,))
         game.key("F11")
         game.wait_for(lambda s: game.window_size() == (800, 600), 5, "the 800 x 600 window after F11")
         game.wait_frames()

@@ -1,6 +1,7 @@
 // The desktop's side of the platform seam: sounds from disk, quitting exits, the high
 // score in the player's data folder, and the toolkit calls a browser's GLUT lacks.
 #include "platform/Platform.h"
+#include "platform/desktop/Pacing.h"
 #include "platform/desktop/WorldTable.h"
 
 #include "store/HighScoreFile.h"
@@ -35,7 +36,9 @@ HighScoreFile* highScoreFile() {
 void (*windowHidden)() = nullptr;
 
 void onWindowStatus(int status) {
-    if ((status == GLUT_HIDDEN || status == GLUT_FULLY_COVERED) && windowHidden) windowHidden();
+    const bool hidden = status == GLUT_HIDDEN || status == GLUT_FULLY_COVERED;
+    noteWindowShown(!hidden);
+    if (hidden && windowHidden) windowHidden();
 }
 
 void (*gamepadRead)(const PadState&) = nullptr;
@@ -163,6 +166,8 @@ void watchGamepad(void (*read)(const PadState&)) {
 }
 
 bool isFullScreen() { return glutGet(GLUT_FULL_SCREEN) != 0; }
+
+bool fitsField() { return isFullScreen(); }
 
 void setFullScreen(bool on) {
     if (on) {
