@@ -3,6 +3,7 @@
 
 #include "session/OwnedList.h"
 
+#include <algorithm>
 #include <cstdio>
 
 struct ScreenList::Caption {
@@ -15,9 +16,6 @@ struct ScreenList::Caption {
 namespace {
 
 using Caption = ScreenList::Caption;
-
-// Where both screens say which key does what.
-constexpr float kPromptY = 200;
 
 constexpr Caption kTitleCaptions[] = {
     {":ZOLGA VIRADE:", 2.0f, 400, 0, 255, 255},
@@ -81,12 +79,9 @@ void ScreenList::showGameOver(std::uint32_t score, bool newHighScore) {
     if (newHighScore) appendCentred({"NEW HIGH SCORE", 0.75f, kNewHighScoreY, 0, 255, 0}).fadeIn(kGameOverFade);
 }
 
-void ScreenList::replacePrompt(const char* text) {
-    for (const auto& label : labels) {
-        if (label->y != kPromptY) continue;
-        label->setText(text);
-        label->setPosition(centredX(*label, kScreenWidth), kPromptY);
-    }
+void ScreenList::removePrompt() {
+    labels.erase(std::remove_if(labels.begin(), labels.end(), [](const auto& label) { return label->y == kPromptY; }),
+                 labels.end());
 }
 
 void ScreenList::update(std::int64_t now) {

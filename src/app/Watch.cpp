@@ -26,7 +26,7 @@ struct Watcher {
     std::uint32_t lastMs = 0;
     std::uint64_t dueMs = 0;  // watched time not yet played
     void (*leave)() = nullptr;
-    TextLabel diverged, leaving;
+    TextLabel ended, diverged, leaving;
 };
 Watcher watcher;
 
@@ -49,7 +49,8 @@ void sayOver() {
         for (char c : sentence) shown += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
         watcher.diverged = centredLabel(shown, kDivergedY, 0.75f, 255, 64, 64);
     } else {
-        watcher.game->screens.replacePrompt("END OF REPLAY");
+        watcher.game->screens.removePrompt();
+        watcher.ended = centredLabel("END OF REPLAY", kPromptY, 0.75f, 255, 128, 0);
     }
 }
 
@@ -85,6 +86,8 @@ void onWatchDisplay() {
             clearBehind(watcher.diverged);
             watcher.diverged.draw();
             clearBehind(watcher.leaving);
+        } else {
+            watcher.ended.draw();
         }
         watcher.leaving.draw();
     }
