@@ -1,6 +1,7 @@
 # Zolga Virade: one-command set-up, build, run and test on Debian 12.
 #
-#   make run              install what is missing, build, generate the sounds, play
+#   make run              install what is missing, build the game and its sounds (no tests or
+#                         benchmarks), play
 #   make test             the same set-up, then every test (unit, sound, real-window)
 #   make test SANITIZE=1  the same in build-sanitize/ with ASan and UBSan
 #   make bench            build and run the benchmarks
@@ -101,7 +102,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Only what playing needs: the game and its sounds. make test and make bench build the rest.
+run: configure
+	cmake --build $(BUILD_DIR) --target zolga-virade sounds -j $(JOBS)
 	@if [ -z "$$DISPLAY" ]; then \
 	  echo "No X display is available: start the game from a desktop session (DISPLAY is not set)." >&2; \
 	  exit 1; \

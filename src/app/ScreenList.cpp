@@ -34,6 +34,9 @@ constexpr char kCreditText[] = "2026 ZOLGA VIRADE DEVELOPERS";
 // y 350 up) and the prompt to play again (up to y 221). Green, as the final score.
 constexpr float kHighScoreY = 250;
 constexpr float kNewHighScoreY = 290;
+// The world table's answer, in the band between NEW HIGH SCORE (from y 290 up) and the
+// prompt (up to y 221); cyan, as the title's name.
+constexpr float kTableVerdictY = 250;
 
 constexpr float kGameOverFade = 0.15f;  // colour units per millisecond
 
@@ -77,6 +80,13 @@ void ScreenList::showGameOver(std::uint32_t score, bool newHighScore) {
     };
     for (const Caption& c : captions) appendCentred(c).fadeIn(kGameOverFade);
     if (newHighScore) appendCentred({"NEW HIGH SCORE", 0.75f, kNewHighScoreY, 0, 255, 0}).fadeIn(kGameOverFade);
+}
+
+void ScreenList::showTableVerdict(const char* text) {
+    labels.erase(std::remove_if(labels.begin(), labels.end(),
+                                [](const auto& label) { return label->y == kTableVerdictY; }),
+                 labels.end());
+    appendCentred({text, 0.75f, kTableVerdictY, 0, 255, 255});
 }
 
 void ScreenList::removePrompt() {

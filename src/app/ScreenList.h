@@ -22,6 +22,9 @@ public:
     // Empties the list, then appends the three game-over captions, fading in, with the final
     // score, and "NEW HIGH SCORE" under the score when this game's score was just kept.
     void showGameOver(std::uint32_t score, bool newHighScore = false);
+    // Adds the world table's answer for the game just over (one line, below NEW HIGH SCORE
+    // and above the prompt), replacing one shown before.
+    void showTableVerdict(const char* text);
     // Removes the prompt of either screen ("PRESS ENTER TO PLAY", "PLAY AGAIN Y/N"): a
     // watched replay's keys differ, and it says its own on that line (kPromptY).
     void removePrompt();

@@ -90,6 +90,10 @@ void onDisplay() {
     if (running->gameEndedThisFrame && running->screen == ScreenState::GameOver && !running->playingBack &&
         !running->gameToken.empty())
         platform::submitToTable(running->lastReplay);
+    // The table's answer shows on the GAME OVER screen of the game it ranks, if it is still
+    // up (a new game started meanwhile only hears it on stderr).
+    if (auto verdict = platform::tableVerdict(); verdict && running->screen == ScreenState::GameOver)
+        running->screens.showTableVerdict(verdict->c_str());
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     running->draw();
     glutSwapBuffers();

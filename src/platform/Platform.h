@@ -98,4 +98,9 @@ std::optional<TableGame> nextTableGame(const std::string& held);
 // rank, or the table's reason for refusing it, goes to stderr.
 void submitToTable(const std::vector<std::uint8_t>& replay);
 
+// Once the table has answered a game sent: one line for the GAME OVER screen, in the
+// game's lettering ("WORLD RANK 3", "NOT RANKED: ..."), handed over once; nothing before
+// that, or without a table.
+std::optional<std::string> tableVerdict();
+
 }  // namespace platform

@@ -176,5 +176,6 @@ bool fitsField() { return false; }
 void openWorldTable(const std::string&, const std::string&) {}
 std::optional<TableGame> nextTableGame(const std::string&) { return std::nullopt; }
 void submitToTable(const std::vector<std::uint8_t>&) {}
+std::optional<std::string> tableVerdict() { return std::nullopt; }
 
 }  // namespace platform
