@@ -74,6 +74,12 @@ if(BUILD_TESTING)
       COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/install/test_installed_files.py ${CMAKE_BINARY_DIR})
     set_tests_properties(install_files PROPERTIES TIMEOUT 300)
   endif()
+  # The man page's sections and each option's paragraph, as man renders the page's source.
+  if(ZV_E2E_TESTS)
+    add_test(NAME install_man_page
+      COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/install/test_man_page.py
+              ${PROJECT_SOURCE_DIR}/data/zolga-virade.6.in)
+  endif()
   # Both install from this build folder, which writes the installed desktop entry and man
   # page for each prefix in turn: one at a time.
   foreach(installing install_files e2e_test_installed)
