@@ -7,6 +7,7 @@
 #include "store/HighScoreFile.h"
 
 #include <GL/freeglut.h>
+#include <dlfcn.h>
 #include <X11/Xutil.h>
 
 #include <cstdio>
@@ -103,7 +104,24 @@ std::string wholeGeometry(const char* geometry, int width, int height) {
     return whole;
 }
 
-void prepareSounds() {}
+namespace {
+
+void dropAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
+// With no sound device the audio libraries would each say so, a dozen lines between them;
+// the game says it once itself. ALSA's lines go to a handler that drops them, set through
+// the library OpenAL Soft loads (looked up at run time: the game does not link ALSA, and a
+// machine without it has nothing to quiet), and OpenAL Soft logs nothing unless the player
+// asks for it with ALSOFT_LOGLEVEL.
+void prepareSounds() {
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    if (void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL)) {
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(dropAlsaError);
+    }
+}
 
 void inTurns(bool (*step)()) {
     while (step()) {
