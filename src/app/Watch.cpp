@@ -116,6 +116,8 @@ std::string divergenceSentence(std::uint64_t frame) {
     return "the game diverges from the replay at frame " + std::to_string(frame);
 }
 
+bool watchOver() { return watcher.game && watcher.over; }
+
 bool watchStill() {
     if (!watcher.game) return false;
     return watcher.paused || (watcher.over && (watcher.player->diverged() || watcher.game->still()));

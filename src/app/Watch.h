@@ -19,5 +19,8 @@ void watchReplay(Game& game, ReplayPlayer& player, void (*leave)());
 // screen settled.
 bool watchStill();
 
+// True once the replay watched has played to its end or diverged, and the screen says so.
+bool watchOver();
+
 // The sentence that says where a replay diverges from the game, as --verify says it.
 std::string divergenceSentence(std::uint64_t frame);
