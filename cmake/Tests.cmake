@@ -106,10 +106,10 @@ if(BUILD_TESTING)
   if(TEST e2e_test_stage)
     set_tests_properties(e2e_test_stage PROPERTIES TIMEOUT 960)
   endif()
-  # A whole game ranked by the real score server, which the test starts on 127.0.0.1.
+  # Two whole games ranked by the real score server, which the test starts on 127.0.0.1.
   if(TEST e2e_test_world_table)
     set_property(TEST e2e_test_world_table APPEND PROPERTY ENVIRONMENT "ZV_SERVER=$<TARGET_FILE:zolga-virade-server>")
-    set_tests_properties(e2e_test_world_table PROPERTIES TIMEOUT 420)
+    set_tests_properties(e2e_test_world_table PROPERTIES TIMEOUT 600)
   endif()
   # Two whole games, each until the aliens take the ship three times.
   if(TEST e2e_test_high_score)
