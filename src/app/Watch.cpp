@@ -54,12 +54,6 @@ void sayOver() {
     }
 }
 
-// A black band behind a line said over the field, so that it reads over whatever is there.
-void clearBehind(const TextLabel& label) {
-    glColor3ub(0, 0, 0);
-    glRectf(0, label.y - 12, static_cast<float>(kScreenWidth), label.y + 32);
-}
-
 void onWatchDisplay() {
     const auto nowMs = static_cast<std::uint32_t>(glutGet(GLUT_ELAPSED_TIME));
     const std::uint32_t elapsed = watcher.started ? nowMs - watcher.lastMs : 0;
@@ -82,13 +76,10 @@ void onWatchDisplay() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     watcher.game->draw();
     if (watcher.over) {
-        if (player.diverged()) {
-            clearBehind(watcher.diverged);
+        if (player.diverged())
             watcher.diverged.draw();
-            clearBehind(watcher.leaving);
-        } else {
+        else
             watcher.ended.draw();
-        }
         watcher.leaving.draw();
     }
     glutSwapBuffers();

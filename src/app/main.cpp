@@ -6,7 +6,6 @@
 #include "app/Watch.h"
 #include "replay/ReplayReader.h"
 #include "platform/Platform.h"
-#include "platform/desktop/Pacing.h"
 #include "sound/SoundBank.h"
 
 #include <GL/glut.h>

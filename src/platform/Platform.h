@@ -67,6 +67,14 @@ void watchGamepad(void (*read)(const PadState&));
 void setFullScreen(bool on);
 // Whether the window (the page) is full screen now, as the toolkit (the browser) says.
 bool isFullScreen();
+// Starts the frames once the window exists. The desktop paces them itself, in place of the
+// toolkit's idle callback (asking for vertical sync; the display's pace, 60 a second where
+// the swap does not wait, never above 240; 20 a second while `still` answers true or the
+// window is hidden), unless ZV_UNPACED is set (to anything but "" or "0"): then frames come
+// back to back, as a benchmark of the drawing wants them. The page's frames are the
+// browser's: nothing to do.
+void paceFrames(bool (*still)());
+
 // Whether the game's field is scaled to fit the window rather than being the window: on
 // the desktop in full screen (the field then fills the screen, centred); never in the page,
 // which fits its own canvas to the page.

@@ -2,6 +2,7 @@
 // looked up at run time: drivers offer it under one of three names, or not at all), and a
 // timer that posts each redisplay at the frame's due time.
 #include "platform/desktop/Pacing.h"
+#include "platform/Platform.h"
 
 #include <GL/freeglut.h>
 #include <GL/glx.h>

@@ -3,7 +3,8 @@
 // frame, and a screen that never changes would cost a core). So the desktop asks the driver
 // for vertical sync and also posts each redisplay itself on a timer: at the display's pace
 // (60 a second when it cannot be known) and never above the 240 a second a replay allows;
-// at kStillFps while the screen is still or the window hidden.
+// at kStillFps while the screen is still or the window hidden. (platform::paceFrames, in
+// Platform.h, starts them.)
 #pragma once
 
 namespace platform {
@@ -14,12 +15,6 @@ constexpr int kStillFps = 20;
 constexpr int kUnsyncedFps = 60;
 // The most frames a second a replay may hold.
 constexpr int kMostFps = 240;
-
-// Starts the paced frames once the window exists, in place of the toolkit's idle callback:
-// `still` is asked at each frame whether the screen shown is still. With the environment's
-// ZV_UNPACED set (to anything but "" or "0") it changes nothing: frames come back to back
-// from the idle callback, as a benchmark of the drawing wants them.
-void paceFrames(bool (*still)());
 
 // The window was shown (true) or hidden or fully covered (false): the window's status.
 void noteWindowShown(bool shown);
