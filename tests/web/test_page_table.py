@@ -84,7 +84,8 @@ def play_submit_and_watch(page):
     page.wait_for(lambda: "1 to 16 letters" in said(page), 5, "the refusal of a name with markup")
     check(screen(page) == 3 and page.state() == "playing", "typing a name reached the game")
 
-    page.key(Keys.CONTROL + "a", NAME, Keys.ENTER)
+    page.key(*([Keys.BACKSPACE] * len("<b>x</b>")))
+    page.key(NAME, Keys.ENTER)
     page.wait_for(lambda: "ranks 1" in said(page), 20, "the rank (the page says %r)" % said(page))
     check(str(kept) in said(page), "the server ranked another score than the game's %d: %r" % (kept, said(page)))
     check(screen(page) == 3, "the name's letters reached the game")
