@@ -1,9 +1,10 @@
 # Zolga Virade: one-command set-up, build, run and test on Debian 12.
 #
-#   make run              install what is missing, build, generate the sounds, play
+#   make run              install what is missing, build the game and its sounds (no tests or
+#                         benchmarks), play
 #   make test             the same set-up, then every test (unit, sound, real-window)
 #   make test SANITIZE=1  the same in build-sanitize/ with ASan and UBSan
-#   make bench            build and run the benchmarks
+#   make bench            build and run the benchmarks (and the desktop's CPU on each screen under Xvfb)
 #   make install          build, then install under PREFIX (default /usr/local; DESTDIR honoured)
 #   make uninstall        remove what make install wrote (same PREFIX and DESTDIR; no build needed)
 #   make deb              build the Debian package (source and binary) into dist/
@@ -66,7 +67,7 @@ endif
 ifneq ($(filter web-audit,$(MAKECMDGOALS)),)
 PACKAGES += $(WEB_PACKAGES) chromium
 endif
-ifneq ($(filter test screenshots web-bench server-bench,$(MAKECMDGOALS)),)
+ifneq ($(filter test bench screenshots web-bench server-bench,$(MAKECMDGOALS)),)
 PACKAGES += $(TEST_PACKAGES) $(WEB_PACKAGES) $(BROWSER_PACKAGES)
 endif
 ifneq ($(filter web web-run server-run,$(MAKECMDGOALS)),)
@@ -102,7 +103,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Only what playing needs: the game and its sounds. make test and make bench build the rest.
+run: configure
+	cmake --build $(BUILD_DIR) --target zolga-virade sounds -j $(JOBS)
 	@if [ -z "$$DISPLAY" ]; then \
 	  echo "No X display is available: start the game from a desktop session (DISPLAY is not set)." >&2; \
 	  exit 1; \
@@ -114,6 +117,7 @@ test: build
 
 bench: build
 	$(BUILD_DIR)/zolga-bench
+	/usr/bin/python3 bench/desktop_pace.py $(BUILD_DIR)/zolga-virade
 
 # Random input through the whole game under the sanitizers; prints the stages a second and
 # stops at the first fault (a sanitizer's report, or a replay that does not verify).

@@ -74,6 +74,12 @@ if(BUILD_TESTING)
       COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/install/test_installed_files.py ${CMAKE_BINARY_DIR})
     set_tests_properties(install_files PROPERTIES TIMEOUT 300)
   endif()
+  # The man page's sections and each option's paragraph, as man renders the page's source.
+  if(ZV_E2E_TESTS)
+    add_test(NAME install_man_page
+      COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tests/install/test_man_page.py
+              ${PROJECT_SOURCE_DIR}/data/zolga-virade.6.in)
+  endif()
   # Both install from this build folder, which writes the installed desktop entry and man
   # page for each prefix in turn: one at a time.
   foreach(installing install_files e2e_test_installed)
@@ -108,10 +114,10 @@ if(BUILD_TESTING)
   if(TEST e2e_test_stage)
     set_tests_properties(e2e_test_stage PROPERTIES TIMEOUT 960)
   endif()
-  # A whole game ranked by the real score server, which the test starts on 127.0.0.1.
+  # Two whole games ranked by the real score server, which the test starts on 127.0.0.1.
   if(TEST e2e_test_world_table)
     set_property(TEST e2e_test_world_table APPEND PROPERTY ENVIRONMENT "ZV_SERVER=$<TARGET_FILE:zolga-virade-server>")
-    set_tests_properties(e2e_test_world_table PROPERTIES TIMEOUT 420)
+    set_tests_properties(e2e_test_world_table PROPERTIES TIMEOUT 600)
   endif()
   # Two whole games, each until the aliens take the ship three times.
   if(TEST e2e_test_high_score)

@@ -537,6 +537,11 @@ var Page = (function () {
     send.disabled = false;
     said.textContent = "";
     placeForm();
+    // A name typed now is a name: the field takes the keys (the remembered one selected, so
+    // Enter sends it and typing replaces it); Escape, or a click on the game, gives the
+    // game its Y and N back.
+    nameField.focus();
+    nameField.select();
   }
 
   // The offer to submit: in the game's free band under its game-over captions during play,

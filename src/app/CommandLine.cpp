@@ -27,11 +27,6 @@ bool isOneOf(const char* arg, const char* const (&names)[N]) {
 // Ours that take a value.
 constexpr const char* kOptionsWithValue[] = {"--verify", "--replay", "--server", "--name"};
 
-bool endsWith(const char* arg, const char* tail) {
-    const std::size_t a = std::strlen(arg), t = std::strlen(tail);
-    return a > t && std::strcmp(arg + a - t, tail) == 0;
-}
-
 bool is(const char* arg, const char* shortName, const char* longName) {
     return (shortName && std::strcmp(arg, shortName) == 0) || std::strcmp(arg, longName) == 0;
 }
@@ -79,8 +74,9 @@ CommandLine parseCommandLine(int argc, char** argv) {
         } else if (is(arg, nullptr, "--name") && i + 1 < argc) {
             line.tableName = argv[++i];
             nameGiven = true;
-        } else if (endsWith(arg, ".zvr") && arg[0] != '-') {
-            // A replay opened from a file manager (the desktop entry's %f): watched.
+        } else if (arg[0] != '-' && arg[0] != '\0') {
+            // A file, as a file manager opens a replay (the desktop entry's %f): watched,
+            // and refused with the replay reader's reason when it is none.
             line.action = CommandLine::Action::Replay;
             line.replayPath = arg;
         } else if (isOneOf(arg, kToolkitFlags)) {
@@ -114,8 +110,9 @@ const char* usageText() {
            "  -f, --fullscreen     start full screen (F11 switches back and forth)\n"
            "      --no-sound       play silently, without opening the audio device\n"
            "      --no-demo        stay on the title: no demo after 20 seconds idle there\n"
-           "      --replay FILE    watch a recorded game (a bare FILE.zvr does the same):\n"
-           "                       p pauses, holding Right plays four times as fast, q leaves\n"
+           "      --replay FILE    watch a recorded game (a bare FILE does the same):\n"
+           "                       p pauses, holding Right plays four times as fast, q or\n"
+           "                       Escape leaves; exit 1 when it diverges from the game\n"
            "      --verify FILE    play a recorded game again with no window and print\n"
            "                       'score N stage S frames F time M:SS'; exit 0 when it\n"
            "                       agrees, 1 when it diverges, 2 when FILE is no replay\n"
@@ -123,7 +120,7 @@ const char* usageText() {
            "                       send each game's replay to the world table at URL\n"
            "                       (http:// or https://), ranked under NAME (1 to 16\n"
            "                       letters, digits, spaces, '-', '_', '.'); the rank is\n"
-           "                       printed at game over. Without them nothing is sent\n"
+           "                       shown at game over. Without them nothing is sent\n"
            "  -h, --help           print this help and exit\n"
            "  -V, --version        print the version and exit\n"
            "\n"

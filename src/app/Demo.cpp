@@ -39,7 +39,7 @@ DemoChoice chooseDemo(const std::vector<std::uint8_t>& best, const std::string& 
     replay::ReadResult shipped = replay::readFile(shippedPath);
     if (take(shipped, choice)) return choice;
     if (!choice.complaint.empty()) choice.complaint += "; ";
-    choice.complaint += "no demo: " + (shipped.ok() ? shippedPath + " diverges under these rules" : shipped.message);
+    choice.complaint += "no demo: " + shippedPath + (shipped.ok() ? " diverges under these rules" : ": " + shipped.message);
     return choice;
 }
 

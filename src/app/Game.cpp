@@ -93,6 +93,20 @@ void Game::update(const FrameInput& input) {
     if (inGame) tallyFrame();
 }
 
+bool Game::still() const {
+    switch (screen) {
+        case ScreenState::Title:
+            return !demo;
+        case ScreenState::GameOver:
+            for (const auto& label : screens.labels)
+                if (label->fading) return false;
+            return true;
+        case ScreenState::Playing:
+            return session.paused && !session.stageReportShown;
+    }
+    return false;
+}
+
 void Game::note(replay::Input::Kind kind, std::uint16_t value, std::uint16_t height) {
     if (inGame) frameInputs.push_back({kind, value, height});
 }

@@ -54,6 +54,11 @@ public:
     void update(const FrameInput& input);
     // Draws the screen shown as the last update left it (no clear, no swap).
     void draw() const;
+    // True while the screen shown changes little or not at all from frame to frame: the
+    // title with no demo, GAME OVER once its captions have faded in, play while paused
+    // (only the stars move). The desktop then draws at a low rate; play does not depend
+    // on it, as motion follows the clock.
+    bool still() const;
 
     // The title screen with its opening sound, as at start-up and on the page's "Play again".
     void openTitle(std::uint32_t highScore);

@@ -3,6 +3,7 @@
 
 #include "session/OwnedList.h"
 
+#include <algorithm>
 #include <cstdio>
 
 struct ScreenList::Caption {
@@ -21,7 +22,7 @@ constexpr Caption kTitleCaptions[] = {
     {"THE ONLY THING BETWEEN THOUSANDS AND THOUSANDS", 0.75f, 360, 0, 128, 255},
     {"OF INVADING ZOLGAS AND HUMANITY", 0.75f, 330, 0, 128, 255},
     {"IS YOUR SPACESHIP", 0.75f, 300, 0, 128, 255},
-    {"PRESS ENTER TO PLAY", 0.75f, 200, 255, 128, 0},
+    {"PRESS ENTER TO PLAY", 0.75f, kPromptY, 255, 128, 0},
 };
 
 // The encircled-C mark: a small "C" inside an "O", just left of the credit line.
@@ -33,6 +34,9 @@ constexpr char kCreditText[] = "2026 ZOLGA VIRADE DEVELOPERS";
 // y 350 up) and the prompt to play again (up to y 221). Green, as the final score.
 constexpr float kHighScoreY = 250;
 constexpr float kNewHighScoreY = 290;
+// The world table's answer, in the band between NEW HIGH SCORE (from y 290 up) and the
+// prompt (up to y 221); cyan, as the title's name.
+constexpr float kTableVerdictY = 250;
 
 constexpr float kGameOverFade = 0.15f;  // colour units per millisecond
 
@@ -72,10 +76,22 @@ void ScreenList::showGameOver(std::uint32_t score, bool newHighScore) {
     const Caption captions[] = {
         {"GAME OVER", 2.5f, 400, 0, 128, 255},
         {finalScore, 1.0f, 350, 0, 255, 0},
-        {"PLAY AGAIN Y/N", 0.75f, 200, 255, 128, 0},
+        {"PLAY AGAIN Y/N", 0.75f, kPromptY, 255, 128, 0},
     };
     for (const Caption& c : captions) appendCentred(c).fadeIn(kGameOverFade);
     if (newHighScore) appendCentred({"NEW HIGH SCORE", 0.75f, kNewHighScoreY, 0, 255, 0}).fadeIn(kGameOverFade);
+}
+
+void ScreenList::showTableVerdict(const char* text) {
+    labels.erase(std::remove_if(labels.begin(), labels.end(),
+                                [](const auto& label) { return label->y == kTableVerdictY; }),
+                 labels.end());
+    appendCentred({text, 0.75f, kTableVerdictY, 0, 255, 255});
+}
+
+void ScreenList::removePrompt() {
+    labels.erase(std::remove_if(labels.begin(), labels.end(), [](const auto& label) { return label->y == kPromptY; }),
+                 labels.end());
 }
 
 void ScreenList::update(std::int64_t now) {

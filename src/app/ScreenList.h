@@ -22,6 +22,12 @@ public:
     // Empties the list, then appends the three game-over captions, fading in, with the final
     // score, and "NEW HIGH SCORE" under the score when this game's score was just kept.
     void showGameOver(std::uint32_t score, bool newHighScore = false);
+    // Adds the world table's answer for the game just over (one line, below NEW HIGH SCORE
+    // and above the prompt), replacing one shown before.
+    void showTableVerdict(const char* text);
+    // Removes the prompt of either screen ("PRESS ENTER TO PLAY", "PLAY AGAIN Y/N"): a
+    // watched replay's keys differ, and it says its own on that line (kPromptY).
+    void removePrompt();
     // Deletes every caption, last to first, and empties the list.
     void clear();
     // Advances the captions' fades to `now`.
@@ -41,3 +47,7 @@ private:
 
 // The screens' captions are laid out for the 800-unit-wide window they open in.
 constexpr std::int32_t kScreenWidth = 800;
+// The window's height as it opens, the field's height where it is scaled to fit (full screen).
+constexpr std::int32_t kScreenHeight = 600;
+// The line where both screens say which key does what.
+constexpr float kPromptY = 200;

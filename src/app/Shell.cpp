@@ -8,6 +8,7 @@
 #include <GL/glu.h>
 #include <GL/glut.h>
 
+#include <algorithm>
 #include <random>
 
 static_assert(keys::F11 == GLUT_KEY_F11 && keys::Left == GLUT_KEY_LEFT && keys::Up == GLUT_KEY_UP &&
@@ -42,9 +43,37 @@ std::uint64_t freshSeed() {
     return (std::uint64_t{device()} << 32) | device();
 }
 
+namespace {
+
+void project(int x, int y, int width, int height, int unitsWide, int unitsHigh) {
+    glViewport(x, y, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0, unitsWide, 0, unitsHigh);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+}  // namespace
+
+FieldSize placeField(int width, int height) {
+    const int windowWidth = glutGet(GLUT_WINDOW_WIDTH), windowHeight = glutGet(GLUT_WINDOW_HEIGHT);
+    // A minimised window reports an empty size: the last projection stays.
+    if (windowWidth < 1 || windowHeight < 1) return {windowWidth, windowHeight};
+    if (!platform::fitsField() || width < 1 || height < 1) {
+        project(0, 0, windowWidth, windowHeight, windowWidth, windowHeight);
+        return {windowWidth, windowHeight};
+    }
+    // The largest whole-pixel size of the field's shape that the window holds.
+    const double scale = std::min(static_cast<double>(windowWidth) / width, static_cast<double>(windowHeight) / height);
+    const int shownWidth = std::min(windowWidth, static_cast<int>(width * scale + 0.5));
+    const int shownHeight = std::min(windowHeight, static_cast<int>(height * scale + 0.5));
+    project((windowWidth - shownWidth) / 2, (windowHeight - shownHeight) / 2, shownWidth, shownHeight, width, height);
+    return {width, height};
+}
+
 void onDisplay() {
-    const FrameInput input{static_cast<std::uint32_t>(glutGet(GLUT_ELAPSED_TIME)), glutGet(GLUT_WINDOW_WIDTH),
-                           glutGet(GLUT_WINDOW_HEIGHT)};
+    const FieldSize field = placeField(kScreenWidth, kScreenHeight);
+    const FrameInput input{static_cast<std::uint32_t>(glutGet(GLUT_ELAPSED_TIME)), field.width, field.height};
     // The world table's token and seed for the next game, when one arrives or the one held
     // grows too old (nothing without a table).
     if (auto next = platform::nextTableGame(running->nextToken)) {
@@ -62,6 +91,10 @@ void onDisplay() {
     if (running->gameEndedThisFrame && running->screen == ScreenState::GameOver && !running->playingBack &&
         !running->gameToken.empty() && !running->lastReplay.empty())
         platform::submitToTable(running->lastReplay);
+    // The table's answer shows on the GAME OVER screen of the game it ranks, if it is still
+    // up (a new game started meanwhile only hears it on stderr).
+    if (auto verdict = platform::tableVerdict(); verdict && running->screen == ScreenState::GameOver)
+        running->screens.showTableVerdict(verdict->c_str());
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     running->draw();
     glutSwapBuffers();
@@ -70,11 +103,7 @@ void onDisplay() {
 void onReshape(int width, int height) {
     // A minimised window reports an empty size: keep the last projection.
     if (width < 1 || height < 1) return;
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluOrtho2D(0, width, 0, height);
-    glMatrixMode(GL_MODELVIEW);
+    project(0, 0, width, height, width, height);
 }
 
 void onIdle() { glutPostRedisplay(); }

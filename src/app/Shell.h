@@ -21,6 +21,17 @@ void listen();
 // A seed for a new game from the system's entropy (the browser's, in the page).
 std::uint64_t freshSeed();
 
+// A field's size in the game's units.
+struct FieldSize {
+    int width, height;
+};
+// Sets the viewport and projection for this frame and answers the size the game lays
+// out for. In a window the field is the window, one unit a pixel, its origin the bottom
+// left (the window's size is answered). Where the platform fits the field (full screen on
+// the desktop), a field `width` x `height` is scaled to the largest size the window holds,
+// centred, with black around it (`width` x `height` answered).
+FieldSize placeField(int width, int height);
+
 void onDisplay();
 void onReshape(int width, int height);
 void onIdle();

@@ -1,13 +1,20 @@
 #include "app/Watch.h"
 
+#include "app/Shell.h"
 #include "platform/Platform.h"
+#include "text/TextLabel.h"
 
 #include <GL/gl.h>
 #include <GL/glut.h>
 
+#include <cstdio>
+
 namespace {
 
 constexpr int kFastSpeed = 4;
+// The lines said when a replay diverges, over the field, and the key that leaves, below
+// the prompt's line (y 200) on every screen.
+constexpr float kDivergedY = 300, kLeaveY = 160;
 
 struct Watcher {
     Game* game = nullptr;
@@ -15,11 +22,37 @@ struct Watcher {
     bool paused = false;
     bool fast = false;
     bool started = false;
+    bool over = false;  // the replay has played, or diverged, and said so
     std::uint32_t lastMs = 0;
     std::uint64_t dueMs = 0;  // watched time not yet played
     void (*leave)() = nullptr;
+    TextLabel ended, diverged, leaving;
 };
 Watcher watcher;
+
+TextLabel centredLabel(const std::string& text, float y, float scale, std::uint8_t red, std::uint8_t green,
+                       std::uint8_t blue) {
+    TextLabel label(text.c_str(), 0, y, scale, red, green, blue);
+    label.setPosition(centredX(label, kScreenWidth), y);
+    return label;
+}
+
+// The replay has played to its end or diverged: said once, on the screen and (a
+// divergence) on stderr.
+void sayOver() {
+    watcher.over = true;
+    watcher.leaving = centredLabel("Q OR ESC LEAVES", kLeaveY, 0.75f, 255, 128, 0);
+    if (watcher.player->diverged()) {
+        const std::string sentence = divergenceSentence(watcher.player->divergedAt);
+        std::fprintf(stderr, "zolga-virade: %s\n", sentence.c_str());
+        std::string shown;
+        for (char c : sentence) shown += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        watcher.diverged = centredLabel(shown, kDivergedY, 0.75f, 255, 64, 64);
+    } else {
+        watcher.game->screens.removePrompt();
+        watcher.ended = centredLabel("END OF REPLAY", kPromptY, 0.75f, 255, 128, 0);
+    }
+}
 
 void onWatchDisplay() {
     const auto nowMs = static_cast<std::uint32_t>(glutGet(GLUT_ELAPSED_TIME));
@@ -31,14 +64,24 @@ void onWatchDisplay() {
         if (!player.finished()) {
             watcher.dueMs += std::uint64_t{elapsed} * (watcher.fast ? kFastSpeed : 1);
             player.playDue(watcher.dueMs);
-        } else {
-            // The last screen goes on moving on the watcher's own clock.
+        } else if (!player.diverged() && watcher.game->screen != ScreenState::Playing) {
+            // The last screen's captions finish fading in on the watcher's own clock; play
+            // itself never goes on past the replay.
             player.toolkitMs += elapsed;
             watcher.game->update({player.toolkitMs, player.width, player.height});
         }
+        if (player.finished() && !watcher.over) sayOver();
     }
+    placeField(player.width, player.height);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     watcher.game->draw();
+    if (watcher.over) {
+        if (player.diverged())
+            watcher.diverged.draw();
+        else
+            watcher.ended.draw();
+        watcher.leaving.draw();
+    }
     glutSwapBuffers();
 }
 
@@ -59,6 +102,17 @@ void onWatchSpecialUp(int key, int, int) {
 }
 
 }  // namespace
+
+std::string divergenceSentence(std::uint64_t frame) {
+    return "the game diverges from the replay at frame " + std::to_string(frame);
+}
+
+bool watchOver() { return watcher.game && watcher.over; }
+
+bool watchStill() {
+    if (!watcher.game) return false;
+    return watcher.paused || (watcher.over && (watcher.player->diverged() || watcher.game->still()));
+}
 
 void watchReplay(Game& game, ReplayPlayer& player, void (*leave)()) {
     watcher = Watcher{};  // a watch before this one may have left it paused or fast

@@ -156,6 +156,13 @@ EMSCRIPTEN_KEEPALIVE void zv_leave_watch() {
     leaveWatching();
 }
 
+// Where the replay being watched stands: -1 while it plays (or none is watched), 0 once it
+// has played to its end and says so, or the frame at which it diverged from the game.
+EMSCRIPTEN_KEEPALIVE double zv_watch_end() {
+    if (!watching || !watchOver()) return -1;
+    return static_cast<double>(watching->player->divergedAt);
+}
+
 // The score of the game on the screen (the one watched, during a watch).
 EMSCRIPTEN_KEEPALIVE std::uint32_t zv_score() { return runningGame() ? runningGame()->session.score : 0; }
 

@@ -73,20 +73,27 @@ int main(int argc, char** argv) {
     glutCreateWindow("Zolga Virade");
 
     listen();
+    platform::paceFrames([] { return runningGame()->playingBack ? watchStill() : runningGame()->still(); });
     if (options.fullScreen) game.requestFullScreen(true);
 
     if (options.sound) {
         platform::prepareSounds();
         // The title's opening plays at once; the others, needed only once play starts, load
         // after it in turns (in the page, one a task, so that starting holds the page briefly).
-        if (soundBank.open(&toolkitArgc, toolkitArgv)) {
+        const bool opened = soundBank.open(&toolkitArgc, toolkitArgv);
+        if (opened) {
             soundBank.load(SoundId::Opening);
             platform::inTurns([] { return soundBank.loadNext(); });
         }
+        // Said once, unless silence is what the player chose (ALSOFT_DRIVERS=null).
+        const char* drivers = std::getenv("ALSOFT_DRIVERS");
+        if ((!opened || soundBank.outputSilent()) && !(drivers && std::strcmp(drivers, "null") == 0))
+            std::fprintf(stderr, "zolga-virade: no sound device: the game runs silently\n");
     }
     if (options.action == CommandLine::Action::Replay) {
         static ReplayPlayer player(game, watched.replay);
-        watchReplay(game, player, [] { std::exit(0); });
+        // Leaving a replay that diverged says so in the exit status, as --verify does.
+        watchReplay(game, player, [] { std::exit(player.diverged() ? 1 : 0); });
     } else {
         game.demoOn = options.demo;
         if (!options.tableUrl.empty()) platform::openWorldTable(options.tableUrl, options.tableName);

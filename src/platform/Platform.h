@@ -67,6 +67,18 @@ void watchGamepad(void (*read)(const PadState&));
 void setFullScreen(bool on);
 // Whether the window (the page) is full screen now, as the toolkit (the browser) says.
 bool isFullScreen();
+// Starts the frames once the window exists. The desktop paces them itself, in place of the
+// toolkit's idle callback (asking for vertical sync; the display's pace, 60 a second where
+// the swap does not wait, never above 240; 20 a second while `still` answers true or the
+// window is hidden), unless ZV_UNPACED is set (to anything but "" or "0"): then frames come
+// back to back, as a benchmark of the drawing wants them. The page's frames are the
+// browser's: nothing to do.
+void paceFrames(bool (*still)());
+
+// Whether the game's field is scaled to fit the window rather than being the window: on
+// the desktop in full screen (the field then fills the screen, centred); never in the page,
+// which fits its own canvas to the page.
+bool fitsField();
 
 // --- The world high-score table, used only when the player names one (--server URL
 // --name NAME): nothing leaves the machine otherwise. The desktop talks to it in the
@@ -93,5 +105,10 @@ std::optional<TableGame> nextTableGame(const std::string& held);
 // Sends a finished game's replay, which carries the table's token, in the background; the
 // rank, or the table's reason for refusing it, goes to stderr.
 void submitToTable(const std::vector<std::uint8_t>& replay);
+
+// Once the table has answered a game sent: one line for the GAME OVER screen, in the
+// game's lettering ("WORLD RANK 3", "NOT RANKED: ..."), handed over once; nothing before
+// that, or without a table.
+std::optional<std::string> tableVerdict();
 
 }  // namespace platform

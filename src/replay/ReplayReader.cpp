@@ -260,14 +260,14 @@ ReadResult decode(const std::uint8_t* data, std::size_t size, std::uint32_t rule
 ReadResult readFile(const std::string& path, std::uint32_t rulesVersion) {
     // Not blocking: opening a pipe for reading would wait for a writer.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return refuse(ReadError::CannotOpen, path + " cannot be opened: " + std::strerror(errno) + ".");
+    if (fd < 0) return refuse(ReadError::CannotOpen, std::string("The file cannot be opened: ") + std::strerror(errno) + ".");
     struct Closer {
         int fd;
         ~Closer() { close(fd); }
     } closer{fd};
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        return refuse(ReadError::NotRegularFile, path + " is not a regular file.");
+        return refuse(ReadError::NotRegularFile, "The file is not a regular file.");
     }
     // One byte more than a replay may have is enough to refuse a larger file.
     const auto size = static_cast<std::uint64_t>(info.st_size);
@@ -276,7 +276,7 @@ ReadResult readFile(const std::string& path, std::uint32_t rulesVersion) {
     while (got < bytes.size()) {
         const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return refuse(ReadError::CannotOpen, path + " cannot be read: " + std::strerror(errno) + ".");
+        if (n < 0) return refuse(ReadError::CannotOpen, std::string("The file cannot be read: ") + std::strerror(errno) + ".");
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }

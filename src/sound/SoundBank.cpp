@@ -2,6 +2,7 @@
 // and one source per loaded sound, and plays them by SoundId.
 #include "sound/SoundBank.h"
 
+#include <AL/alc.h>
 #include <AL/alut.h>
 
 #include <filesystem>
@@ -88,6 +89,14 @@ bool SoundBank::open(int* argc, char** argv) {
     alListenerfv(AL_ORIENTATION, orientation);
     alListenerf(AL_GAIN, 0.3f);
     return true;
+}
+
+bool SoundBank::outputSilent() const {
+    if (!deviceOpen) return true;
+    ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
+    const ALCchar* name = device ? alcGetString(device, ALC_DEVICE_SPECIFIER) : nullptr;
+    // The name OpenAL Soft gives its null output.
+    return name && std::string(name) == "No Output";
 }
 
 void SoundBank::load(SoundId id) {

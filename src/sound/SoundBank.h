@@ -32,6 +32,9 @@ public:
     // loadNext() the next one in id order not tried yet, answering whether any remain.
     // Nothing loads before open(); a sound is tried once.
     bool open(int* argc, char** argv);
+    // True when the device open() opened plays nowhere: OpenAL Soft's silent output, which
+    // it falls back to when no sound device answers.
+    bool outputSilent() const;
     void load(SoundId id);
     bool loadNext();
     // Starts the sound from its beginning (restarting it if playing); a loop holds until the next play.

@@ -72,13 +72,24 @@ TEST(CommandLineTest, AnythingElseIsAnErrorInTwoLines) {
         {{"--bogus"}, "zolga-virade: unknown option '--bogus'\nTry 'zolga-virade --help'.\n"},
         {{"-f", "-x"}, "zolga-virade: unknown option '-x'\nTry 'zolga-virade --help'.\n"},
         {{"--fullscreen=yes"}, "zolga-virade: unknown option '--fullscreen=yes'\nTry 'zolga-virade --help'.\n"},
-        {{"level2"}, "zolga-virade: unknown option 'level2'\nTry 'zolga-virade --help'.\n"},
+        {{"-"}, "zolga-virade: unknown option '-'\nTry 'zolga-virade --help'.\n"},
         {{"-geometry"}, "zolga-virade: option '-geometry' needs a value\nTry 'zolga-virade --help'.\n"},
     };
     for (const auto& [args, error] : cases) {
         const CommandLine line = parse(args);
         EXPECT_EQ(line.action, Action::Error) << args.back();
         EXPECT_EQ(line.error, error);
+    }
+}
+
+// A bare argument is a file to watch, as a file manager hands one over, whatever its name:
+// the replay reader, not the options, says what is wrong with one that is no replay.
+TEST(CommandLineTest, ABareArgumentIsAReplayToWatch) {
+    for (const char* file : {"game.zvr", "level2", "notes.txt", "/tmp/a b.zvr"}) {
+        const CommandLine line = parse({"--no-sound", file});
+        EXPECT_EQ(line.action, Action::Replay) << file;
+        EXPECT_EQ(line.replayPath, file);
+        EXPECT_FALSE(line.sound);
     }
 }
 

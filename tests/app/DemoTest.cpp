@@ -241,7 +241,7 @@ TEST_F(DemoTest, WithNeitherReplayTheTitleStaysAndSaysSoOnce) {
     idle(45000);
     const std::string said = ::testing::internal::GetCapturedStderr();
     expectTitle("no demo to play");
-    EXPECT_EQ(said, "zolga-virade: no demo: " + game.shippedDemoPath + " cannot be opened: No such file or directory.\n")
+    EXPECT_EQ(said, "zolga-virade: no demo: " + game.shippedDemoPath + ": The file cannot be opened: No such file or directory.\n")
         << "one line, though the title tried twice";
 }
 

@@ -223,13 +223,36 @@ TEST_F(GameTest, F11FollowsTheWindowsRealState) {
     EXPECT_TRUE(fakegl::fullScreen()) << "F11 did nothing after full screen was left another way";
 }
 
-TEST_F(GameTest, PlayInFullScreenIsLaidOutForTheScreen) {
-    fakegl::setScreenSize(1280, 1024);
-    game.requestFullScreen(true);
-    onReshape(1280, 1024);
+// Full screen scales the 800 x 600 field to the screen, centred: play is laid out for the
+// field, drawn in the largest 4:3 area of the screen.
+TEST_F(GameTest, PlayInFullScreenIsTheFieldScaledAndCentred) {
+    struct Case {
+        int width, height;
+        fakegl::Projection viewport;  // x, y, width, height
+    };
+    const Case cases[] = {
+        {1280, 1024, {0, 32, 1280, 960}},   // 5:4: bands above and below
+        {1920, 1080, {240, 0, 1440, 1080}},  // 16:9: bands left and right
+        {1600, 1200, {0, 0, 1600, 1200}},    // 4:3: the whole screen
+    };
     key(kEnter);
-    EXPECT_EQ(session.topY, 1024u - 50u) << "as in a window of the screen's size";
-    EXPECT_EQ(fakegl::projection().right, 1280);
+    for (const Case& c : cases) {
+        fakegl::setScreenSize(c.width, c.height);
+        game.requestFullScreen(false);
+        game.requestFullScreen(true);
+        onReshape(c.width, c.height);
+        frame();
+        const fakegl::Projection p = fakegl::projection();
+        EXPECT_EQ(session.topY, 600u - 50u) << c.width << " x " << c.height << ": laid out for the field";
+        EXPECT_EQ(session.frame.windowWidth, 800) << "the update reads the field's size, not the screen's";
+        EXPECT_EQ(session.frame.windowHeight, 600);
+        EXPECT_EQ(p.right, 800);
+        EXPECT_EQ(p.top, 600);
+        EXPECT_EQ((std::vector<int>{p.viewportX, p.viewportY, p.viewportW, p.viewportH}),
+                  (std::vector<int>{c.viewport.viewportX, c.viewport.viewportY, c.viewport.viewportW,
+                                    c.viewport.viewportH}))
+            << c.width << " x " << c.height;
+    }
 }
 
 // --- The gamepad's table, as the toolkit's joystick reports it on the desktop.

@@ -7,6 +7,7 @@
 #include "app/Shell.h"
 
 #include <GL/glut.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -93,8 +94,12 @@ TEST_F(ShellTest, TitleFrameClearsDrawsCaptionsAndSwaps) {
     frame(0);
     const auto& calls = fakegl::calls();
     ASSERT_GT(calls.size(), 3u);
-    EXPECT_EQ(fakegl::count("glutGet"), 3u);
-    EXPECT_EQ(calls[3], "glClear");
+    // The window's size and whether it is full screen (the field's place), and the clock.
+    EXPECT_EQ(fakegl::count("glutGet"), 4u);
+    EXPECT_EQ(fakegl::count("glClear"), 1u);
+    const auto clear = std::find(calls.begin(), calls.end(), "glClear");
+    ASSERT_NE(clear, calls.end());
+    EXPECT_LT(std::find(calls.begin(), calls.end(), "glViewport"), clear) << "the field placed before the clear";
     EXPECT_EQ(calls.back(), "glutSwapBuffers");
     EXPECT_EQ(fakegl::count("glPushMatrix"), 8u);
     EXPECT_GT(fakegl::count("glBegin"), 50u);

@@ -219,8 +219,10 @@ def _decode_xwd(data):
 class Game:
     """Xvfb plus one running game; a context manager that ends both."""
 
-    def __init__(self, binary, time_limit=60, shots_dir=None, cwd=None, env=None, sanitized=None, args=()):
+    def __init__(self, binary, time_limit=60, shots_dir=None, cwd=None, env=None, sanitized=None, args=(),
+                 screen=SCREEN):
         self.binary = os.path.abspath(binary)
+        self.screen = screen                             # Xvfb's screen, WxHxDEPTH
         # A sanitizer build, told or found from the binary (a launcher script cannot tell).
         self.sanitized = uses_asan(self.binary) if sanitized is None else sanitized
         self.cwd = cwd or os.path.dirname(self.binary)  # the build folder, where Sounds/ is
@@ -282,7 +284,7 @@ class Game:
             display = ":%d" % number
             # -noreset: by default the server resets when its last client leaves, and a game
             # connecting during the reset that follows the readiness probe is refused.
-            xvfb = _spawn(["Xvfb", display, "-screen", "0", SCREEN, "-nolisten", "tcp", "-noreset"],
+            xvfb = _spawn(["Xvfb", display, "-screen", "0", self.screen, "-nolisten", "tcp", "-noreset"],
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             env = dict(os.environ, DISPLAY=display)
             deadline = time.monotonic() + 10

@@ -1,5 +1,5 @@
 """The command line: --help and --version answer without a window, an unknown option is
-refused, -geometry sizes and places the window (a missing size is the default's), --fullscreen fills the screen and F11 brings the
+refused, no sound device is said in one line, -geometry sizes and places the window (a missing size is the default's), --fullscreen fills the screen and F11 brings the
 800 x 600 window back; F11 held switches once."""
 
 import os
@@ -73,6 +73,15 @@ def test(binary):
             game.expect_clean_exit("q on the title screen")
         check(os.path.exists(wave), "without --no-sound the audio device was not opened (is the check blind?)")
 
+    # No sound device (ALSA's card is one that does not exist): one line says the game runs
+    # silently, and none of the audio libraries' own.
+    with harness.Game(binary, time_limit=40, env={"ALSOFT_DRIVERS": "alsa", "ALSA_CARD": "ZvNoSuchCard"}) as game:
+        game.key("q")
+        game.expect_clean_exit("q with no sound device")
+        said = [line for line in game.stderr_text().splitlines() if "high score" not in line]
+        check(said == ["zolga-virade: no sound device: the game runs silently"],
+              "with no sound device stderr said %r" % said)
+
     with harness.Game(binary, time_limit=40, args=["-geometry", "400x300+10+20"]) as game:
         x, y, width, height = game._window_geometry()
         check((width, height) == (400, 300), "-geometry 400x300+10+20 opened a %d x %d window" % (width, height))
@@ -98,7 +107,9 @@ def test(binary):
         screen = tuple(int(v) for v in harness.SCREEN.split("x")[:2])
         game.wait_for(lambda s: game.window_size() == screen, 5, "a window of the screen's size %s" % (screen,))
         game.wait_frames()
-        check(title_drawn(game.shot(), screen[0]), "no title caption in full screen")
+        box = game.shot().extent(0, 0, screen[0], screen[1], CYAN)
+        check(box is not None and abs((box[0] + box[2]) / 2 - screen[0] / 2) <= 3,
+              "no title caption centred across the full screen: %s" % (box,))
         game.key("F11")
         game.wait_for(lambda s: game.window_size() == (800, 600), 5, "the 800 x 600 window after F11")
         game.wait_frames()

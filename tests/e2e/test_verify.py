@@ -1,6 +1,7 @@
 """--verify with no display: a replay the bot recorded agrees (exit 0, the summary line), one
 whose seed is changed diverges (exit 1, naming the frame), and every file that is no replay
-it can play is refused in one line (exit 2), without a crash or a hang. The bot's game played
+it can play is refused in one line naming the file once (exit 2), without a crash or a
+hang; a bare file that is no replay is refused so too, not as an unknown option. The bot's game played
 again for another token (`zolga-replaybot again`) is the same game; a spoiled one is refused."""
 
 import os
@@ -72,7 +73,16 @@ def main():
                 check(re.search(r"diverges .* at frame \d+", err) is not None, "the divergence names its frame")
         for what, path in (("a folder", folder), ("a missing file", os.path.join(folder, "none.zvr"))):
             code, out, err = run_without_display(binary, "--verify", path)
-            check(code == 2 and len(err.strip().splitlines()) == 1, "%s: exit %d, %r" % (what, code, err.strip()))
+            check(code == 2 and len(err.strip().splitlines()) == 1 and err.count(path) == 1,
+                  "%s: exit %d, %r (the path named once)" % (what, code, err.strip()))
+        # A file given bare is a replay to watch: one that is none is refused with the reader's
+        # reason before any window opens, and is not taken for an option.
+        notes = os.path.join(folder, "notes.txt")
+        with open(notes, "w") as f:
+            f.write("not a replay\n")
+        code, out, err = run_without_display(binary, notes)
+        check(code == 2 and len(err.strip().splitlines()) == 1 and "not a Zolga Virade replay" in err
+              and "option" not in err and err.count(notes) == 1, "a bare text file: exit %d, %r" % (code, err.strip()))
         code, out, err = run_without_display(binary, "--verify")
         check(code == 2 and "needs a value" in err, "--verify without a file is refused")
 

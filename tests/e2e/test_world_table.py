@@ -1,7 +1,8 @@
-"""The world table from the desktop, against the real score server on 127.0.0.1: a game
+"""The world table from the desktop, against the real score server on 127.0.0.1: games
 played in a real window with --server and --name (the ship fires from the middle until the
-aliens take its three ships, then "n" quits at once, so quitting waits for the submission)
-is ranked at the score the game kept, under the name given; with no server listening the
+aliens take its three ships) are ranked under the name given, the first game's rank shown on
+its GAME OVER screen; "y" plays a second, and "n" at once at its end quits, so quitting waits
+for the submission; the best is the score the game kept; with no server listening the
 game still starts and plays, and stderr says the table is unreachable; a bad name is refused
 before any window opens.
 
@@ -19,13 +20,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "server"))
 import harness  # noqa: E402
-from harness import check  # noqa: E402
+from harness import CYAN, check  # noqa: E402
 from serverproc import Server, free_port, request  # noqa: E402
 from test_command_line import run_without_display  # noqa: E402
 from test_game import playing  # noqa: E402
 from test_high_score import GAME_LIMIT, play_firing_until_game_over  # noqa: E402
 
 NAME = "Test Pilot-1"
+RANK_BAND = (249, 272)  # the table's answer on the GAME OVER screen, scale 0.75 at y 250
 
 
 def tokens_issued(database):
@@ -56,7 +58,7 @@ def a_game_is_ranked(binary, server_binary, folder):
     try:
         home = os.path.join(folder, "home")
         args = ["--server", server.url + "/", "--name", NAME]
-        with harness.Game(binary, time_limit=GAME_LIMIT + 60, env={"XDG_DATA_HOME": home}, args=args) as game:
+        with harness.Game(binary, time_limit=2 * GAME_LIMIT + 90, env={"XDG_DATA_HOME": home}, args=args) as game:
             # The token is fetched in the background at start-up: the first game takes it.
             deadline = time.monotonic() + 10
             while tokens_issued(database) == 0:
@@ -66,17 +68,28 @@ def a_game_is_ranked(binary, server_binary, folder):
             game.key("Return")
             game.wait_for(playing, 10, "the playing screen after Enter")
             play_firing_until_game_over(game)
+            # The first game's rank on its GAME OVER screen, in the band above the prompt.
+            game.wait_for(lambda shot: shot.count(0, RANK_BAND[0], 800, RANK_BAND[1], CYAN) > 100, 30,
+                          "the rank on the GAME OVER screen")
+            first = re.search(r"^zolga-virade: world table: rank 1 with (\d+)$", game.stderr_text(), re.M)
+            check(first is not None, "the rank shown is not on stderr:\n" + game.stderr_text())
+            # A second game, with the token fetched meanwhile; "n" at once at its end, so
+            # quitting waits for its submission.
+            game.key("y")
+            game.wait_for(playing, 10, "the playing screen after y")
+            play_firing_until_game_over(game)
             game.key("n")
             game.expect_clean_exit("n at once on the game-over screen")
             said = game.stderr_text()
         with open(os.path.join(home, "zolga-virade", "high-score")) as f:
             kept = int(f.read())
-        ranked = re.search(r"^zolga-virade: world table: rank 1 with (\d+)$", said, re.M)
-        check(ranked is not None and int(ranked.group(1)) == kept,
-              "the game kept %d; its stderr:\n%s" % (kept, said))
+        ranks = re.findall(r"^zolga-virade: world table: rank (\d+) with (\d+)$", said, re.M)
+        check(len(ranks) == 2 and max(int(score) for _, score in ranks) == kept,
+              "two games ranked, the best the one kept (%d); their stderr:\n%s" % (kept, said))
         status, table = request(server.url, "GET", "/api/scores")
-        check(status == 200 and [(row["name"], row["score"]) for row in table["scores"]] == [(NAME, kept)],
-              "the table after the game: %s %s" % (status, table))
+        check(status == 200 and table["scores"] and (table["scores"][0]["name"], table["scores"][0]["score"]) ==
+              (NAME, kept), "the table after the games: %s %s" % (status, table))
+        ranked = first
         print("ranked: %s" % ranked.group(0))
     finally:
         check(server.stop() == 0, "the server did not stop cleanly")

@@ -18,9 +18,12 @@ TEST_F(Frame, MeasuresTheFrameAndDrawsTheBoundaryLinesBetweenClearAndSwap) {
     EXPECT_EQ(session.lastFrameTime, 1040);
     const auto& calls = fakegl::calls();
     ASSERT_GE(calls.size(), 5u);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(calls[i], "glutGet");
-    EXPECT_EQ(calls[3], "glClear");
-    EXPECT_EQ(fakegl::count("glutGet"), 3u);
+    // The window's size and whether it is full screen (where the field goes), and the clock:
+    // each read once, and nothing drawn before the clear.
+    EXPECT_EQ(fakegl::count("glutGet"), 4u);
+    const auto clear = std::find(calls.begin(), calls.end(), "glClear");
+    ASSERT_NE(clear, calls.end());
+    EXPECT_EQ(std::find(calls.begin(), clear, "glBegin"), clear);
     EXPECT_EQ(calls.back(), "glutSwapBuffers");
     EXPECT_EQ(fakegl::count("glClear"), 1u);
     EXPECT_EQ(fakegl::count("glutSwapBuffers"), 1u);

@@ -72,8 +72,15 @@ def check_labels(page):
     check(label and "Zolga Virade" in label, "the canvas's label is %r" % label)
     check(page.js("return document.getElementById('message').getAttribute('role');") == "status",
           "the invitation and ending line are not read out as they change")
-    focused = page.js("return [document.activeElement.id, getComputedStyle(document.activeElement).outlineStyle];")
-    check(focused == ["play", "solid"], "the focused control and its outline at the invitation: %s" % focused)
+    # What the page controls: Play holds the focus at the invitation, and the page's style
+    # rings a button focused from the keyboard (whether the browser shows the ring for a
+    # focus it gave itself is the browser's own choice).
+    focused = page.js("return document.activeElement.id;")
+    check(focused == "play", "the focused control at the invitation is %r, not Play" % focused)
+    ring = page.js("for (const sheet of document.styleSheets) for (const rule of sheet.cssRules)"
+                   "  if (rule.selectorText === 'button:focus-visible') return rule.style.outlineStyle;"
+                   " return null;")
+    check(ring == "solid", "no solid outline for a button focused from the keyboard: %r" % ring)
 
 
 def check_no_table(page):

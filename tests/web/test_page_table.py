@@ -1,6 +1,8 @@
 """The page served by the score server keeps the world table: a game played with the server's
 token and seed reaches GAME OVER, where the page offers to submit it; a name with markup is
-refused with a sentence and the game is kept; keys typed into the name never reach the game;
+refused with a sentence and the game is kept; the name field has the focus at GAME OVER, so a
+name typed at once (letters the game takes as keys among them) is a name, and never reaches
+the game;
 the game submitted with a good name ranks, appears in the top 10 beside the key guide with
 the score the game showed, and its "Watch" plays it in the page to the same final score.
 The server is the real program on 127.0.0.1 with SQLite in a scratch folder."""
@@ -32,14 +34,6 @@ def final_score(page):
 
 def said(page):
     return page.js("return document.getElementById('said').textContent;")
-
-
-def submit_as(page, name):
-    field = page.driver.find_element("id", "name")
-    field.click()
-    field.clear()
-    field.send_keys(name)
-    page.driver.find_element("id", "send").click()
 
 
 def top_rows(page):
@@ -83,11 +77,15 @@ def play_submit_and_watch(page):
     check(not form[0] and form[1] >= 600 - 180 and form[2] <= 600,
           "the offer to submit is not in the free band under the captions: %s" % form)
 
-    submit_as(page, "<b>x</b>")
-    check("1 to 16 letters" in said(page), "a name with markup: the page says %r" % said(page))
+    # The name field has the focus: a name typed at once, with no click, is a name.
+    page.wait_for(lambda: page.js("return document.activeElement.id;") == "name", 5,
+                  "the name field focused at GAME OVER")
+    page.key("<b>x</b>", Keys.ENTER)
+    page.wait_for(lambda: "1 to 16 letters" in said(page), 5, "the refusal of a name with markup")
     check(screen(page) == 3 and page.state() == "playing", "typing a name reached the game")
 
-    submit_as(page, NAME)
+    page.key(*([Keys.BACKSPACE] * len("<b>x</b>")))
+    page.key(NAME, Keys.ENTER)
     page.wait_for(lambda: "ranks 1" in said(page), 20, "the rank (the page says %r)" % said(page))
     check(str(kept) in said(page), "the server ranked another score than the game's %d: %r" % (kept, said(page)))
     check(screen(page) == 3, "the name's letters reached the game")

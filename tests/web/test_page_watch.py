@@ -2,16 +2,21 @@
 invitation or on the ending line, shows the reader's reason (the sentence the desktop's
 --verify gives) and changes nothing else. A game the desktop recorded (zolga-replaybot),
 picked, plays in the game's window, with the right arrow held four times as fast, to
-GAME OVER with the score --verify gives; q leaves to the title, and it can be watched again
-from the ending line. Picked while the game still loads, a file is read once it has loaded:
+GAME OVER with the score --verify gives, where the game says END OF REPLAY and y, n and Enter
+start nothing; q leaves to the title, and it can be watched again from the ending line. The
+same game with another seed diverges: the watch stops at the frame --verify names and plays
+no further. Picked while the game still loads, a file is read once it has loaded:
 refused with its reason on the invitation, or watched."""
 
 import json
 import os
 import re
+import struct
 import subprocess
 import sys
 import tempfile
+import time
+import zlib
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -85,6 +90,47 @@ def watch_to_game_over(page, path, score):
     check(shown == score, "the watched replay ends with score %d; --verify gives %d" % (shown, score))
 
 
+def with_another_seed(good):
+    """The replay with another seed, its checksum made right: a game that diverges."""
+    body = good[:10] + struct.pack("<Q", 12345) + good[18:-4]
+    return body + struct.pack("<I", zlib.crc32(body))
+
+
+def watch_end(page):
+    return page.js("return Module._zv_watch_end();")
+
+
+def ended_and_still(page, score):
+    """At the end of the replay: said, and the game's keys start or end nothing."""
+    page.wait_for(lambda: watch_end(page) == 0, 10, "the watch saying END OF REPLAY")
+    page.key("y", "n", Keys.ENTER)
+    seen_now = [page.state(), page.js("return Module._zv_screen();"), page.js("return Module._zv_score();"),
+                watch_end(page)]
+    check(seen_now == ["watching", 3, score, 0], "y, n or Enter at the end of a replay: %s" % seen_now)
+
+
+def diverges(page, build, path):
+    done = desktop(build, "--verify", path)
+    frame = re.search(r"at frame (\d+)", done.stderr)
+    check(done.returncode == 1 and frame is not None, "--verify did not find the divergence: %r" % done.stderr)
+    pick(page, path)
+    page.wait_for_state("watching", 10)
+    page.key_down(Keys.RIGHT)
+    try:
+        page.wait_for(lambda: watch_end(page) > 0, 60, "the divergence", interval=0.2)
+    finally:
+        page.key_up(Keys.RIGHT)
+    check(watch_end(page) == int(frame.group(1)), "the page stopped at frame %s, --verify names %s"
+          % (watch_end(page), frame.group(1)))
+    score = page.js("return Module._zv_score();")
+    time.sleep(1.0)  # a second of frames: none may play
+    check(page.js("return Module._zv_score();") == score and page.state() == "watching",
+          "the game played on past the divergence")
+    page.key("q")
+    page.wait_for(lambda: page.state() == "playing" and page.js("return Module._zv_screen();") == 0, 5,
+                  "the title after q")
+
+
 def test(folder, build):
     with tempfile.TemporaryDirectory(prefix="zv-watch-") as scratch:
         good = os.path.join(scratch, "bot.zvr")
@@ -106,6 +152,7 @@ def test(folder, build):
             refused_alike(page, build, files)
 
             watch_to_game_over(page, good, score)
+            ended_and_still(page, score)
             page.key("q")
             page.wait_for(lambda: page.state() == "playing" and page.js("return Module._zv_screen();") == 0, 5,
                           "the title after q")
@@ -127,6 +174,16 @@ def test(folder, build):
             page.wait_for(lambda: page.state() == "playing" and page.js("return Module._zv_screen();") == 0, 5,
                           "the title after q")
             page.check_console_clean()
+
+            diverging = os.path.join(scratch, "diverging.zvr")
+            with open(good, "rb") as f, open(diverging, "wb") as out:
+                out.write(with_another_seed(f.read()))
+            page.key("q")
+            page.wait_for_state("ended", 5)
+            diverges(page, build, diverging)
+            # The one line the game said, as on the desktop's stderr; nothing else went wrong.
+            errors = [e for e in page.console_errors() if "diverges from the replay" not in e]
+            check(not errors, "errors in the browser's console: %s" % errors)
 
         for path, refused in ((files[0], True), (good, False)):
             with webpage.Page(folder, probes=[webpage.HOLD_SOUNDS]) as page:

@@ -1,12 +1,14 @@
 // The desktop's side of the platform seam: sounds from disk, quitting exits, the high
 // score in the player's data folder, and the toolkit calls a browser's GLUT lacks.
 #include "platform/Platform.h"
+#include "platform/desktop/Pacing.h"
 #include "platform/desktop/WorldTable.h"
 #include "replay/Replay.h"
 
 #include "store/HighScoreFile.h"
 
 #include <GL/freeglut.h>
+#include <dlfcn.h>
 #include <X11/Xutil.h>
 
 #include <cstdio>
@@ -36,7 +38,9 @@ HighScoreFile* highScoreFile() {
 void (*windowHidden)() = nullptr;
 
 void onWindowStatus(int status) {
-    if ((status == GLUT_HIDDEN || status == GLUT_FULLY_COVERED) && windowHidden) windowHidden();
+    const bool hidden = status == GLUT_HIDDEN || status == GLUT_FULLY_COVERED;
+    noteWindowShown(!hidden);
+    if (hidden && windowHidden) windowHidden();
 }
 
 void (*gamepadRead)(const PadState&) = nullptr;
@@ -101,7 +105,24 @@ std::string wholeGeometry(const char* geometry, int width, int height) {
     return whole;
 }
 
-void prepareSounds() {}
+namespace {
+
+void dropAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
+
+// With no sound device the audio libraries would each say so, a dozen lines between them;
+// the game says it once itself. ALSA's lines go to a handler that drops them, set through
+// the library OpenAL Soft loads (looked up at run time: the game does not link ALSA, and a
+// machine without it has nothing to quiet), and OpenAL Soft logs nothing unless the player
+// asks for it with ALSOFT_LOGLEVEL.
+void prepareSounds() {
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    if (void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_GLOBAL)) {
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(dropAlsaError);
+    }
+}
 
 void inTurns(bool (*step)()) {
     while (step()) {
@@ -164,6 +185,8 @@ void watchGamepad(void (*read)(const PadState&)) {
 }
 
 bool isFullScreen() { return glutGet(GLUT_FULL_SCREEN) != 0; }
+
+bool fitsField() { return isFullScreen(); }
 
 void setFullScreen(bool on) {
     if (on) {

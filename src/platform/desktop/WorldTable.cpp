@@ -15,6 +15,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -171,6 +172,13 @@ public:
         std::thread([self = shared_from_this(), replay = std::move(replay)] { self->send(replay); }).detach();
     }
 
+    std::optional<std::string> takeVerdict() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::optional<std::string> verdict = std::move(verdict_);
+        verdict_.reset();
+        return verdict;
+    }
+
     void waitForSubmissions() {
         std::unique_lock<std::mutex> lock(mutex_);
         if (submitting_ == 0) return;
@@ -223,20 +231,28 @@ private:
         }
         const Reply reply = post(address, replay, kSubmitTimeoutMs);
         const json answer = reply.status == 201 ? json::parse(reply.body, nullptr, false) : json();
-        if (!reply.failure.empty())
+        // The screen's line is short and in the stroke font's letters; stderr says the whole.
+        std::string verdict;
+        if (!reply.failure.empty()) {
             std::fprintf(stderr, "zolga-virade: world table %s is unreachable (%s): the game is not ranked\n",
                          url_.c_str(), reply.failure.c_str());
-        else if (answer.is_object() && answer.value("rank", json()).is_number_integer() &&
-                 answer.value("score", json()).is_number_integer())
+            verdict = "NOT RANKED: THE TABLE DID NOT ANSWER";
+        } else if (answer.is_object() && answer.value("rank", json()).is_number_integer() &&
+                   answer.value("score", json()).is_number_integer()) {
             std::fprintf(stderr, "zolga-virade: world table: rank %lld with %lld\n", answer["rank"].get<long long>(),
                          answer["score"].get<long long>());
-        else if (reply.status == 201)
+            verdict = "WORLD RANK " + std::to_string(answer["rank"].get<long long>());
+        } else if (reply.status == 201) {
             std::fprintf(stderr, "zolga-virade: world table: the game was taken, but the answer names no rank\n");
-        else
+            verdict = "TAKEN BY THE WORLD TABLE";
+        } else {
             std::fprintf(stderr, "zolga-virade: world table: %s\n", sentenceOf(reply).c_str());
+            verdict = "NOT RANKED: THE TABLE REFUSED THE GAME";
+        }
         {
             std::lock_guard<std::mutex> lock(mutex_);
             --submitting_;
+            verdict_ = verdict;
         }
         settled_.notify_all();
     }
@@ -251,6 +267,7 @@ private:
     Steady::time_point retryAt_;
     std::string saidProblem_;
     int submitting_ = 0;
+    std::optional<std::string> verdict_;  // the last answer's line, until the shell takes it
 };
 
 // Shared with the request threads, which may outlive a quit that stopped waiting for them.
@@ -271,6 +288,8 @@ std::optional<TableGame> nextTableGame(const std::string& held) {
 void submitToTable(const std::vector<std::uint8_t>& replay) {
     if (table) table->submit(std::string(replay.begin(), replay.end()));
 }
+
+std::optional<std::string> tableVerdict() { return table ? table->takeVerdict() : std::nullopt; }
 
 void waitForTableSubmissions() {
     if (table) table->waitForSubmissions();

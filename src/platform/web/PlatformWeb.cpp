@@ -171,9 +171,14 @@ void setFullScreen(bool on) { requestPageFullScreen(on ? 1 : 0); }
 
 bool isFullScreen() { return pageIsFullScreen() != 0; }
 
+bool fitsField() { return false; }
+
+void paceFrames(bool (*)()) {}
+
 // The page's table is the page's own business (web/): the desktop's client has nothing to do here.
 void openWorldTable(const std::string&, const std::string&) {}
 std::optional<TableGame> nextTableGame(const std::string&) { return std::nullopt; }
 void submitToTable(const std::vector<std::uint8_t>&) {}
+std::optional<std::string> tableVerdict() { return std::nullopt; }
 
 }  // namespace platform
