@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <GL/glut.h>
 
+#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -45,8 +46,10 @@ void sayOver() {
     if (watcher.player->diverged()) {
         const std::string sentence = divergenceSentence(watcher.player->divergedAt);
         std::fprintf(stderr, "zolga-virade: %s\n", sentence.c_str());
-        std::string shown;
-        for (char c : sentence) shown += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        // The game's lettering has capitals only.
+        std::string shown = sentence;
+        for (char& c : shown)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         watcher.diverged = centredLabel(shown, kDivergedY, 0.75f, 255, 64, 64);
     } else {
         watcher.game->screens.removePrompt();
