@@ -680,7 +680,7 @@ var Page = (function () {
   }
 
   // The game's own script and the sound maker, once the page with its key guide is on the
-  // screen: on a slow network the script's 105 KB, and on a slow machine the making of the
+  // screen: on a slow network the script's 68 KB, and on a slow machine the making of the
   // sounds, no longer hold back the page's first look.
   function loadGame() {
     startAudioService();
