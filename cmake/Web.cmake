@@ -37,7 +37,7 @@ if(EMCMAKE)
   install(DIRECTORY ${ZV_WEB_DIR}/ DESTINATION share/zolga-virade-server/web COMPONENT server EXCLUDE_FROM_ALL)
   # The page's bytes are what a player waits for: its scripts are minified by Debian's terser
   # (names inside functions shortened, dead code dropped; the globals the page and the
-  # browser tests call, Page, Module and FS, keep their names) and its pictures recompressed
+  # browser tests call, Page and Module, keep their names) and its pictures recompressed
   # losslessly by optipng. Without the tools the page is the same, only larger.
   find_program(TERSER terser)
   find_program(OPTIPNG optipng)

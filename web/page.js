@@ -259,17 +259,20 @@ var Page = (function () {
       return waitLine();
     }
     if (state !== "ready" && state !== "ended") return;
-    FS.writeFile("/watch.zvr", bytes);
-    var reason = Module._zv_watch();
+    // The bytes go into the game's memory for each call: its room is reused between them.
+    var watchBytes = function () {
+      var at = Module._zv_buffer(bytes.length);
+      HEAPU8.set(bytes, at);
+      return Module._zv_watch(at, bytes.length);
+    };
+    var reason = watchBytes();
     if (reason) {
-      FS.unlink("/watch.zvr");
       refusal.textContent = Module.UTF8ToString(reason);
       return;
     }
     var watchNow = function () {
       state = "watching";
-      Module._zv_watch();
-      FS.unlink("/watch.zvr");
+      watchBytes();
     };
     showSaved(false);
     if (state === "ready") return start(watchNow);
@@ -286,8 +289,8 @@ var Page = (function () {
     placeForm();
   }
 
-  // --- The sounds: made by the worker while the program loads, then written where the
-  // game reads them. The game can start once both are done.
+  // --- The sounds: made by the worker while the program loads, then handed into the
+  // game's memory. The game can start once both are done.
   var sounds = [], soundsMade = false, runtimeUp = false;
   var maker = null;
 
@@ -320,8 +323,13 @@ var Page = (function () {
     nextTask(function () {
       try { localStorage.getItem("zolga-virade.high-score"); } catch (e) {}
     });
-    FS.mkdir("Sounds");
-    inSlices(sounds, function (sound) { FS.writeFile("Sounds/" + sound.name, sound.bytes); }, function () {
+    inSlices(sounds, function (sound) {
+      var name = new TextEncoder().encode(sound.name + "\0");
+      var at = Module._zv_buffer(name.length + sound.bytes.length);
+      HEAPU8.set(name, at);
+      HEAPU8.set(sound.bytes, at + name.length);
+      Module._zv_add_sound(at, at + name.length, sound.bytes.length);
+    }, function () {
       sounds = [];
       state = "ready";
       // The invitation is already shown: nothing on the screen changes now.
@@ -687,7 +695,7 @@ var Page = (function () {
   }
 
   // The game's own script and the sound maker, once the page with its key guide is on the
-  // screen: on a slow network the script's 105 KB, and on a slow machine the making of the
+  // screen: on a slow network the script's 68 KB, and on a slow machine the making of the
   // sounds, no longer hold back the page's first look.
   function loadGame() {
     startAudioService();

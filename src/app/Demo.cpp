@@ -1,5 +1,6 @@
 #include "app/Demo.h"
 
+#include "platform/Platform.h"
 #include "replay/ReplayReader.h"
 #include "session/GameSession.h"
 
@@ -36,7 +37,9 @@ DemoChoice chooseDemo(const std::vector<std::uint8_t>& best, const std::string& 
                            (read.ok() ? std::string("it diverges under these rules") : read.message) +
                            ")";
     }
-    replay::ReadResult shipped = replay::readFile(shippedPath);
+    const std::vector<std::uint8_t>* carried = platform::shippedDemo();
+    replay::ReadResult shipped =
+        carried ? replay::decode(carried->data(), carried->size()) : replay::readFile(shippedPath);
     if (take(shipped, choice)) return choice;
     if (!choice.complaint.empty()) choice.complaint += "; ";
     choice.complaint += "no demo: " + shippedPath + (shipped.ok() ? " diverges under these rules" : ": " + shipped.message);

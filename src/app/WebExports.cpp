@@ -126,13 +126,13 @@ EMSCRIPTEN_KEEPALIVE void zv_touch(int zone, int lifted) {
     runningGame()->recordTouch(static_cast<TouchZone>(zone), lifted ? KeyAction::Release : KeyAction::Press);
 }
 
-// Watches the replay the page wrote to /watch.zvr as --replay does, the page's frames
-// going on. A file that is no replay this game can play gives the reader's sentence and
-// changes nothing; otherwise null. Before the program has started it only reads the file
-// (the page then starts the program and calls again).
-EMSCRIPTEN_KEEPALIVE const char* zv_watch() {
+// Watches the replay whose `size` bytes the page wrote at `data` (in zv_buffer's room) as
+// --replay does, the page's frames going on. Bytes that are no replay this game can play
+// give the reader's sentence and change nothing; otherwise null. Before the program has
+// started it only reads them (the page then starts the program and calls again).
+EMSCRIPTEN_KEEPALIVE const char* zv_watch(const std::uint8_t* data, std::size_t size) {
     auto next = std::make_unique<Watching>();
-    next->read = replay::readFile("/watch.zvr");
+    next->read = replay::decode(data, size);
     static std::string refusal;
     refusal = next->read.message;
     Game* live = playerGame();

@@ -20,8 +20,9 @@ namespace platform {
 // The page has no toolkit options and returns the value as it is.
 std::string wholeGeometry(const char* geometry, int width, int height);
 
-// Makes the twelve sound files readable under "Sounds/" before the bank loads them.
-// The desktop's were written at build time and lie beside the game: nothing to do.
+// Makes the twelve sounds readable under "Sounds/" before the bank loads them. The
+// desktop's were written at build time and lie beside the game, and the page hands its own
+// in before it starts the program: nothing to do.
 void prepareSounds();
 
 // Calls `step` until it answers false: the desktop at once, the page once a task, so that
@@ -49,6 +50,10 @@ void keepReplay(const std::vector<std::uint8_t>& replay, bool best);
 // that cannot be read whole as one (not a regular file, over the replay's 4 MB) costs one
 // stderr line and reads as none; it is left as it is. The page keeps none yet.
 std::vector<std::uint8_t> keptReplay(bool best);
+
+// The shipped demo replay's bytes when the program carries them inside itself (the page,
+// which has no files); null where the demo is a file beside the game, read as one.
+const std::vector<std::uint8_t>* shippedDemo();
 
 // Where the desktop keeps its replays (last.zvr, best.zvr); "" without a home folder or
 // in the page, which keeps them in the browser's storage.

@@ -5,10 +5,8 @@
 #include <AL/alc.h>
 #include <AL/alut.h>
 
-#include <filesystem>
 #include <string>
 #include <new>
-#include <system_error>
 
 namespace {
 
@@ -43,13 +41,6 @@ WavData loadWav(const char* path) {
 
 void unloadWav(WavData& wav) { alutUnloadWAV(wav.format, wav.data, wav.size, wav.frequency); }
 #pragma GCC diagnostic pop
-
-// True for a regular file, or a link to one. A pipe or a device in a sound's place would
-// block the loader for ever or feed it without end; a folder cannot be read at all.
-bool isRegularFile(const char* path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
-}
 
 // Deletes the names of a sound that failed part way (source first: a buffer still
 // attached to a source cannot be deleted), then clears the error this may raise.
@@ -144,7 +135,7 @@ const LoadedSound* SoundBank::find(SoundId id) const {
 }
 
 std::unique_ptr<LoadedSound> SoundBank::loadSound(SoundId id) {
-    if (!isRegularFile(soundPath(id))) return nullptr;  // left out, as if it were missing
+    if (!soundFileReadable(soundPath(id))) return nullptr;  // left out, as if it were missing
 
     ALuint buffer = 0;
     alGenBuffers(1, &buffer);

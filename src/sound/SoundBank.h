@@ -9,6 +9,12 @@
 #include <map>
 #include <memory>
 
+// Whether the sound file at `path` can be read whole. On the desktop (SoundFile.cpp) a
+// regular file, or a link to one: a pipe or a device in a sound's place would block the
+// loader for ever or feed it without end, and a folder cannot be read at all. The page,
+// which has no files, answers for the sounds it was handed in memory (web/alut/).
+bool soundFileReadable(const char* path);
+
 // One loaded sound: its buffer and the one source bound to it.
 struct LoadedSound {
     ALuint buffer = 0;

@@ -1,30 +1,43 @@
 // ALUT's four calls for the browser build: the device and context through OpenAL (Web
-// Audio underneath), and WAV files read by WavReader. Built only into the page.
+// Audio underneath), and WAV files read by WavReader. Built only into the page, which has
+// no file system: the page hands each sound's bytes in (zv_add_sound) before the program
+// starts, under the path the sound bank asks for ("Sounds/NAME.wav").
 #include "AL/alut.h"
 
 #include "WavReader.h"
+#include "sound/SoundBank.h"
 
-#include <cstdio>
+#include <emscripten.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace {
 
 ALCdevice* device = nullptr;
 ALCcontext* context = nullptr;
 
-std::vector<unsigned char> readWholeFile(const char* path) {
-    std::vector<unsigned char> bytes;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return bytes;
-    unsigned char chunk[16384];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    std::fclose(f);
-    return bytes;
+// The sounds the page handed in, by path.
+std::map<std::string, std::vector<unsigned char>>& handedSounds() {
+    static std::map<std::string, std::vector<unsigned char>> sounds;
+    return sounds;
 }
 
 }  // namespace
+
+extern "C" {
+
+// The page hands in the sound file `name` (NAME.wav, as its worker made it): `size` bytes at
+// `data`, copied. A name handed again replaces the bytes it had.
+EMSCRIPTEN_KEEPALIVE void zv_add_sound(const char* name, const unsigned char* data, std::size_t size) {
+    handedSounds()[std::string("Sounds/") + name].assign(data, data + size);
+}
+
+}  // extern "C"
+
+bool soundFileReadable(const char* path) { return handedSounds().count(path) != 0; }
 
 ALboolean alutInit(int*, char**) {
     if (device) return AL_FALSE;  // ALUT refuses a second init
@@ -53,7 +66,8 @@ void alutLoadWAVFile(ALbyte* fileName, ALenum* format, ALvoid** data, ALsizei* s
                      ALboolean* loop) {
     *data = nullptr;  // on failure only the data is set, as ALUT does
     webalut::WavSamples wav;
-    if (!webalut::readGeneratorWav(readWholeFile(reinterpret_cast<const char*>(fileName)), wav)) return;
+    const auto handed = handedSounds().find(reinterpret_cast<const char*>(fileName));
+    if (handed == handedSounds().end() || !webalut::readGeneratorWav(handed->second, wav)) return;
     void* copy = std::malloc(wav.data.size());
     if (!copy) return;
     std::memcpy(copy, wav.data.data(), wav.data.size());

@@ -144,6 +144,9 @@ bool keepHighScore(std::uint32_t score) {
     return file && file->keep(score);
 }
 
+// The demo lies beside the game, with the sounds.
+const std::vector<std::uint8_t>* shippedDemo() { return nullptr; }
+
 std::string replayFolder() {
     const std::string folder = highScoreFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     return folder.empty() ? folder : folder + "/replays";

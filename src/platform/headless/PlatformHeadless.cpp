@@ -29,6 +29,8 @@ std::vector<std::uint8_t> keptReplay(bool) { return {}; }
 
 std::string replayFolder() { return ""; }
 
+const std::vector<std::uint8_t>* shippedDemo() { return nullptr; }
+
 void watchWindowHidden(void (*)()) {}
 
 void watchGamepad(void (*)(const PadState&)) {}

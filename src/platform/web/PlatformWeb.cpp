@@ -1,12 +1,15 @@
 // The browser page's side of the platform seam. The page (web/index.html) starts the
 // program on the player's first key or tap, so that the browser lets sound start, and
-// only once its worker (web/sounds.js, the desktop's generator built on its own) has put
-// the twelve sounds into the in-memory file system under Sounds/; quitting stops the
+// only once its worker (web/sounds.js, the desktop's generator built on its own) has made
+// the twelve sounds and the page has handed them in (zv_add_sound, web/alut/): the page
+// links no file system, and the title's demo is carried inside the program; quitting stops the
 // frames and hands the page its "Play again"; the high score and the replays of the last
 // and the best game are kept in the browser's local storage. The page calls the exported zv_* functions (those that drive the game
 // itself are the app's, in app/WebExports.cpp).
 #include "platform/Platform.h"
 #include "replay/Replay.h"
+
+#include "platform/web/ShippedDemo.h"
 
 #include <GL/glut.h>
 #include <emscripten.h>
@@ -113,7 +116,7 @@ namespace platform {
 
 std::string wholeGeometry(const char* geometry, int, int) { return geometry; }
 
-// The page starts the program only once its worker has written the sounds.
+// The page starts the program only once it has handed in the sounds its worker made.
 void prepareSounds() {}
 
 // Each step in a task of its own, queued behind whatever the page has waiting.
@@ -158,6 +161,11 @@ std::vector<std::uint8_t> keptReplay(bool best) {
         copyKeptReplay(bytes.data(), size);
     }
     return bytes;
+}
+
+const std::vector<std::uint8_t>* shippedDemo() {
+    static const std::vector<std::uint8_t> demo(kShippedDemoBytes, kShippedDemoBytes + kShippedDemoSize);
+    return &demo;
 }
 
 std::string replayFolder() { return ""; }
