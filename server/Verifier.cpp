@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,18 +73,15 @@ bool transferWaiting(int socket, char* bytes, std::size_t size, bool sending) {
     return transfer(socket, bytes, size, sending, std::chrono::steady_clock::time_point::max(), timedOut);
 }
 
-// The CPU limit of one check: cpuSeconds more than the child has used so far, rounded up.
-// Only the soft limit moves (a child cannot raise a hard limit it lowered); the default
-// action of SIGXCPU ends the child, and the wall time backs it.
+// The CPU limit of one check: a profiling timer of cpuSeconds of the checker's CPU time,
+// armed afresh for each check, whose signal's default action ends the checker (the wall
+// time backs it). Not RLIMIT_CPU raised check by check: the kernel may still end the
+// process at the lower limit it had armed before (seen here: a third check of 0.8 s killed
+// at 2 s of CPU under a limit already raised to 3).
 void allowCpuForOneCheck(int cpuSeconds) {
-    rusage used{};
-    getrusage(RUSAGE_SELF, &used);
-    rlimit cpu{};
-    getrlimit(RLIMIT_CPU, &cpu);
-    cpu.rlim_cur = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec + 1 + cpuSeconds);
-    if (cpu.rlim_max != RLIM_INFINITY && cpu.rlim_cur > cpu.rlim_max)
-        cpu.rlim_cur = cpu.rlim_max;
-    setrlimit(RLIMIT_CPU, &cpu);
+    itimerval budget{};
+    budget.it_value.tv_sec = cpuSeconds;
+    setitimer(ITIMER_PROF, &budget, nullptr);
 }
 
 // A checker's life: replays in (their size, then their bytes), outcomes out, until the
@@ -109,6 +107,7 @@ void allowCpuForOneCheck(int cpuSeconds) {
                 _exit(0);
             allowCpuForOneCheck(limits.cpuSeconds);
             check(reinterpret_cast<const unsigned char*>(replay.data()), replay.size(), outcome);
+            allowCpuForOneCheck(0);  // disarmed while the checker waits for the next replay
         } catch (const std::bad_alloc&) {
             _exit(kOutOfMemoryExit);
         } catch (...) {
@@ -166,7 +165,7 @@ std::variant<Verified, Refusal> fromOutcome(const CheckOutcome& outcome) {
 
 // The verdict on a check whose child ended (or was killed) before it handed back an outcome.
 Refusal fromChildEnd(int status, bool killed) {
-    if (killed || (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)))
+    if (killed || (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGPROF || WTERMSIG(status) == SIGKILL)))
         return refusal(RefusalKind::TooCostly, "The replay could not be verified: its check ran out of time.");
     if (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemoryExit)
         return refusal(RefusalKind::TooCostly, "The replay could not be verified: its check ran out of memory.");

@@ -228,7 +228,8 @@ def one_server_per_port(stand_in, folder):
     live = Server(stand_in, os.path.join(folder, "port.sqlite"))
     try:
         done = subprocess.run([stand_in, "--listen", "127.0.0.1:%d" % live.port, "--database",
-                               os.path.join(folder, "port2.sqlite")], capture_output=True, text=True, timeout=60)
+                               os.path.join(folder, "port2.sqlite"), "--web", ""],
+                              capture_output=True, text=True, timeout=60)
         assert done.returncode == 1, done
         lines = done.stderr.strip().split("\n")
         assert len(lines) == 1 and "cannot listen on 127.0.0.1:%d" % live.port in lines[0] \

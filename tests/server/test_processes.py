@@ -7,6 +7,7 @@ test_real_games.py.)
 """
 
 import os
+import re
 import sqlite3
 import subprocess
 import sys
