@@ -70,9 +70,9 @@ def main():
             if done.returncode != 1 or not any(l.startswith(where) and said in l for l in done.stdout.splitlines()):
                 failures.append("%s (%s) not reported as %r: rc %d, %s" % (what, path, where + said, done.returncode,
                                                                           done.stdout.strip()))
-    spec = importlib.util.spec_from_file_location("check_includes", checker)
-    rules = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(rules)
+    loader_spec = importlib.util.spec_from_file_location("check_includes", checker)
+    rules = importlib.util.module_from_spec(loader_spec)
+    loader_spec.loader.exec_module(rules)
     with open(os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(checker))), "ARCHITECTURE.md")) as f:
         architecture = f.read()
     for folder in sorted(rules.MAY_INCLUDE):

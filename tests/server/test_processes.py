@@ -136,14 +136,6 @@ def sigkill_loses_nothing_acknowledged(stand_in, folder):
     print("SIGKILL: %d tokens and %d scores acknowledged, all kept; integrity ok" % (len(tokens), len(scores)))
 
 
-def await_state(what, check, timeout=60):
-    """Waits for check() to hold, with a generous deadline for a busy machine."""
-    deadline = time.monotonic() + timeout
-    while not check():
-        assert time.monotonic() < deadline, "not within %d s: %s" % (timeout, what)
-        time.sleep(0.1)
-
-
 def table_ids(url):
     """The ids of the whole table, page by page."""
     ids, offset = [], 0
@@ -184,11 +176,11 @@ def backup_and_moderation_beside_a_live_server(stand_in, folder):
     try:
         for w in workers:
             w.start()
-        await_state("10 scores acknowledged", lambda: len(scores) >= 10)
+        wait_for(lambda: len(scores) >= 10, "10 scores acknowledged")
         with lock:
             before = list(scores)
         done = admin("backup", "--database", database, copy)
-        await_state("a score acknowledged after the backup", lambda: len(scores) > len(before) + 5)
+        wait_for(lambda: len(scores) > len(before) + 5, "a score acknowledged after the backup")
     finally:
         stop.set()
         for w in workers:
@@ -204,12 +196,12 @@ def backup_and_moderation_beside_a_live_server(stand_in, folder):
 
     cheat = before[0]
     assert admin("admin", "--database", database, "hide", str(cheat), "an edited replay").returncode == 0
-    await_state("the hidden score off the table", lambda: cheat not in table_ids(live.url))
+    wait_for(lambda: cheat not in table_ids(live.url), "the hidden score off the table")
     assert request(live.url, "GET", "/api/replays/%d" % cheat)[0] == 200  # kept for review
     listed = admin("admin", "--database", database, "list", "10000").stdout
     assert re.search(r"^%d .* hidden$" % cheat, listed, re.M), listed
     assert admin("admin", "--database", database, "restore", str(cheat), "reviewed").returncode == 0
-    await_state("the restored score back", lambda: cheat in table_ids(live.url))
+    wait_for(lambda: cheat in table_ids(live.url), "the restored score back")
     assert admin("admin", "--database", database, "refuse-name", "Rude  Word", "offensive").returncode == 0
     token, replay = play(live.url, client="192.0.2.77")
     status, answer = submit(live.url, replay, name=" rude word ", client="192.0.2.77")
