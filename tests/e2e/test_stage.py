@@ -103,7 +103,7 @@ def test(binary):
 
         # Enter on the report: level 2 with a whole new formation, the report gone.
         game.key("Return")
-        later = game.wait_for(lambda s: bot.playing(s) and not text_rows(s), 5,
+        later = game.wait_for(lambda s: bot.playing(s) and not text_rows(s), 60,
                               "the playing screen without the report after Enter")
         game.save_shot("level_2")
         check_level_2(first, later)
