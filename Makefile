@@ -50,12 +50,13 @@ TEST_PACKAGES := xvfb xauth xdotool x11-apps x11-utils imagemagick python3 pytho
             gifsicle \
             postgresql wrk
 # The page's verifier runs on Debian's Node (emscripten's own steps do too); the page's
-# scripts are minified with terser and its pictures recompressed with optipng.
-WEB_PACKAGES := emscripten nodejs python3 terser optipng
+# modules are joined into one script by esbuild, its scripts minified with terser and its
+# pictures recompressed with optipng.
+WEB_PACKAGES := emscripten nodejs python3 esbuild terser optipng
 BROWSER_PACKAGES := chromium chromium-driver python3-selenium
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 # The package builds the page too, for the server's package.
-DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db emscripten terser optipng python3
+DEB_PACKAGES := debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream man-db emscripten esbuild terser optipng python3
 
 PACKAGES := $(BUILD_PACKAGES)
 ifneq ($(filter deps,$(MAKECMDGOALS)),)

@@ -10,8 +10,11 @@ if(TARGET soundgen_tests)
 endif()
 
 find_program(EMCMAKE emcmake)
+# The page's script is written as modules by concern (web/page.js and web/page/): Debian's
+# esbuild joins them into one script, so the page loads one file as it always has.
+find_program(ESBUILD esbuild)
 set(ZV_WEB_DIR ${CMAKE_BINARY_DIR}/web CACHE PATH "Where the web target puts the page")
-if(EMCMAKE)
+if(EMCMAKE AND ESBUILD)
   # The installed app's icons, from the same drawing as the desktop's.
   set(WEB_ICONS)
   foreach(size 192 512)
@@ -45,8 +48,9 @@ if(EMCMAKE)
     message(WARNING "terser or optipng is not installed: the page's scripts and pictures are copied as they are; "
                     "make web installs them")
   endif()
-  set(WEB_SCRIPTS ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/sounds.js ${ZV_WEB_BUILD}/zolga-virade.js)
-  set(WEB_SHRINK)
+  set(WEB_SCRIPTS ${ZV_WEB_BUILD}/page.js ${PROJECT_SOURCE_DIR}/web/sounds.js ${ZV_WEB_BUILD}/zolga-virade.js)
+  set(WEB_SHRINK COMMAND ${ESBUILD} ${PROJECT_SOURCE_DIR}/web/page.js --bundle --format=iife --log-level=warning
+                         --outfile=${ZV_WEB_BUILD}/page.js)
   foreach(script ${WEB_SCRIPTS})
     get_filename_component(name ${script} NAME)
     # The game's script runs nearly all of its functions as it starts: a hint says so, and
@@ -100,7 +104,7 @@ endif()
 # web target builds; that build is the fixture they share. Like the real-window tests they
 # need tools a package build goes without.
 if(BUILD_TESTING AND ZV_E2E_TESTS)
-  if(EMCMAKE)
+  if(EMCMAKE AND ESBUILD)
     add_test(NAME e2e_web_build COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target web)
     set_tests_properties(e2e_web_build PROPERTIES FIXTURES_SETUP web_page TIMEOUT 900)
     file(GLOB WEB_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/web/test_*.py)
@@ -112,7 +116,7 @@ if(BUILD_TESTING AND ZV_E2E_TESTS)
     # A whole game played to GAME OVER, then watched again: longer than the others.
     set_tests_properties(e2e_web_test_page_table PROPERTIES TIMEOUT 420)
   else()
-    message(WARNING "emscripten (emcmake) is not installed: the browser page and its tests are left out; "
-                    "make test and make web install it")
+    message(WARNING "emscripten (emcmake) or esbuild is not installed: the browser page and its tests are left out; "
+                    "make test and make web install them")
   endif()
 endif()

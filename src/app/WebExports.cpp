@@ -9,6 +9,7 @@
 
 #include <GL/glut.h>
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <charconv>
 #include <cstring>
@@ -30,6 +31,38 @@ std::unique_ptr<Watching> watching;
 EM_JS(void, tellPageWatchEnded, (), {
     Module["onWatchEnded"]();
 });
+
+EM_JS(void, tellPageScreen, (int screen), {
+    Module["onScreen"](screen);
+});
+
+// Which screen the player sees (in the replay being watched, during a watch): 0 title,
+// 1 playing, 2 stage report, 3 game over.
+int screenShown() {
+    const Game* running = runningGame();
+    if (!running) return 0;
+    switch (running->screen) {
+        case ScreenState::Title: return 0;
+        case ScreenState::Playing: return running->session.stageReportShown ? 2 : 1;
+        case ScreenState::GameOver: return 3;
+    }
+    return 0;
+}
+
+// The page hears of each change of the screen shown, so that it follows the game without
+// asking it every frame. Looked at as each animation frame begins, before the game's own
+// frame: what the last frame left (a watch's, a left watch's title, the player's), at most
+// one frame after it changed.
+EM_BOOL followScreen(double, void*) {
+    static int told = 0;  // the title, as the program starts
+    const int shown = screenShown();
+    if (shown != told) {
+        told = shown;
+        tellPageScreen(shown);
+    }
+    return EM_TRUE;
+}
+const bool followingScreen = (emscripten_request_animation_frame_loop(followScreen, nullptr), true);
 
 // The player's own game, behind a replay being watched or not.
 Game* playerGame() { return watching ? watching->live : runningGame(); }
@@ -166,17 +199,7 @@ EMSCRIPTEN_KEEPALIVE double zv_watch_end() {
 // The score of the game on the screen (the one watched, during a watch).
 EMSCRIPTEN_KEEPALIVE std::uint32_t zv_score() { return runningGame() ? runningGame()->session.score : 0; }
 
-// Which screen the player sees (in the replay being watched, during a watch): 0 title,
-// 1 playing, 2 stage report, 3 game over.
-EMSCRIPTEN_KEEPALIVE int zv_screen() {
-    const Game* running = runningGame();
-    if (!running) return 0;
-    switch (running->screen) {
-        case ScreenState::Title: return 0;
-        case ScreenState::Playing: return running->session.stageReportShown ? 2 : 1;
-        case ScreenState::GameOver: return 3;
-    }
-    return 0;
-}
+// The screen shown, as the page is told of it: for the browser tests.
+EMSCRIPTEN_KEEPALIVE int zv_screen() { return screenShown(); }
 
 }  // extern "C"
