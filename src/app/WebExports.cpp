@@ -9,7 +9,6 @@
 
 #include <GL/glut.h>
 #include <emscripten.h>
-#include <emscripten/html5.h>
 
 #include <charconv>
 #include <cstring>
@@ -50,19 +49,21 @@ int screenShown() {
 }
 
 // The page hears of each change of the screen shown, so that it follows the game without
-// asking it every frame. Looked at as each animation frame begins, before the game's own
-// frame: what the last frame left (a watch's, a left watch's title, the player's), at most
-// one frame after it changed.
-EM_BOOL followScreen(double, void*) {
+// asking it every frame: after every frame the page's main loop runs (a watch's, the
+// player's), which is where a screen changes.
+void tellPageOfScreen() {
     static int told = 0;  // the title, as the program starts
     const int shown = screenShown();
-    if (shown != told) {
-        told = shown;
-        tellPageScreen(shown);
-    }
-    return EM_TRUE;
+    if (shown == told) return;
+    told = shown;
+    tellPageScreen(shown);
 }
-const bool followingScreen = (emscripten_request_animation_frame_loop(followScreen, nullptr), true);
+
+using AfterFrame = void (*)();
+EM_JS(void, followFrames, (AfterFrame after), {
+    Module["postMainLoop"] = function () { getWasmTableEntry(after)(); };
+});
+const bool followingFrames = (followFrames(tellPageOfScreen), true);
 
 // The player's own game, behind a replay being watched or not.
 Game* playerGame() { return watching ? watching->live : runningGame(); }
