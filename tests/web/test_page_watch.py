@@ -4,6 +4,8 @@ invitation or on the ending line, shows the reader's reason (the sentence the de
 picked, plays in the game's window, with the right arrow held four times as fast, to
 GAME OVER with the score --verify gives, where the game says END OF REPLAY and y, n and Enter
 start nothing; q leaves to the title, and it can be watched again from the ending line. The
+game tells the page each screen it shows as it changes, the watched game's and then the
+title's. The
 same game with another seed diverges: the watch stops at the frame --verify names and plays
 no further. Picked while the game still loads, a file is read once it has loaded:
 refused with its reason on the invitation, or watched."""
@@ -46,6 +48,14 @@ def reason(build, path):
     done = desktop(build, "--verify", path)
     check(done.returncode == 2, "--verify took %s: %r" % (path, done.stdout))
     return done.stderr.strip().split(": ", 2)[2]
+
+
+# Every screen the game tells the page of, in order (installed once the page has loaded).
+RECORD_TOLD = """
+window.__zvTold = [];
+var tell = Module.onScreen;
+Module.onScreen = function (screen) { __zvTold.push(screen); tell(screen); };
+"""
 
 
 def seen(page):
@@ -151,11 +161,17 @@ def test(folder, build):
             page.js("localStorage.setItem('zolga-virade.high-score', '4321');")
             refused_alike(page, build, files)
 
+            page.js(RECORD_TOLD)
             watch_to_game_over(page, good, score)
             ended_and_still(page, score)
             page.key("q")
             page.wait_for(lambda: page.state() == "playing" and page.js("return Module._zv_screen();") == 0, 5,
                           "the title after q")
+            told = page.wait_for(lambda: (lambda t: t if t[-1:] == [0] else None)(page.js("return __zvTold;")), 10,
+                                 "the page told of the title after q")
+            check(told[0] == 1 and told[-2:] == [3, 0] and set(told) <= {0, 1, 2, 3}
+                  and all(a != b for a, b in zip(told, told[1:])),
+                  "the screens told while watching and after: %s" % told)
             check(page.js("return Module._zv_score();") == 0 and
                   page.js("return localStorage.getItem('zolga-virade.high-score');") == "4321",
                   "the watched game's score reached the player's game or its high score")
