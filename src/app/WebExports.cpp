@@ -59,6 +59,8 @@ void tellPageOfScreen() {
     tellPageScreen(shown);
 }
 
+// The main loop the toolkit's frames run in calls Module.postMainLoop after each of them:
+// set as the program loads, before its first frame.
 using AfterFrame = void (*)();
 EM_JS(void, followFrames, (AfterFrame after), {
     Module["postMainLoop"] = function () { getWasmTableEntry(after)(); };
