@@ -49,8 +49,9 @@ if(EMCMAKE AND ESBUILD)
                     "make web installs them")
   endif()
   set(WEB_SCRIPTS ${ZV_WEB_BUILD}/page.js ${PROJECT_SOURCE_DIR}/web/sounds.js ${ZV_WEB_BUILD}/zolga-virade.js)
-  set(WEB_SHRINK COMMAND ${ESBUILD} ${PROJECT_SOURCE_DIR}/web/page.js --bundle --format=iife --log-level=warning
-                         --outfile=${ZV_WEB_BUILD}/page.js)
+  # Run from web/, so that the joined script names its modules alike from any build folder.
+  set(WEB_SHRINK COMMAND ${CMAKE_COMMAND} -E chdir ${PROJECT_SOURCE_DIR}/web
+                         ${ESBUILD} page.js --bundle --format=iife --log-level=warning --outfile=${ZV_WEB_BUILD}/page.js)
   foreach(script ${WEB_SCRIPTS})
     get_filename_component(name ${script} NAME)
     # The game's script runs nearly all of its functions as it starts: a hint says so, and
