@@ -105,8 +105,8 @@ bool deviceOpen = false;
 bool contextMade = false;
 ALCcontext* current = nullptr;
 ALenum error = AL_NO_ERROR;
-std::vector<bool> buffers;     // by name - 1: whether the name is live
-std::vector<Source> sources;  // by name - 1
+std::vector<unsigned char> buffers;  // by name - 1: whether the name is live
+std::vector<Source> sources;         // by name - 1
 
 // The first error stands until alGetError reads it.
 void fail(ALenum what) {
@@ -198,7 +198,7 @@ void alGenBuffers(ALsizei n, ALuint* names) {
     if (!current) return;
     if (n < 0) return fail(AL_INVALID_VALUE);
     for (ALsizei i = 0; i < n; ++i) {
-        buffers.push_back(true);
+        buffers.push_back(1);
         names[i] = static_cast<ALuint>(buffers.size());
     }
 }
@@ -216,7 +216,7 @@ void alDeleteBuffers(ALsizei n, const ALuint* names) {
     }
     for (ALsizei i = 0; i < n; ++i) {
         if (names[i] == 0) continue;
-        buffers[names[i] - 1] = false;
+        buffers[names[i] - 1] = 0;
         dropBuffer(names[i]);
     }
 }
