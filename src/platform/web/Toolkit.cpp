@@ -25,8 +25,8 @@ enum Event { KeyDown = 0, SpecialDown = 1, SpecialUp = 2, Button = 3 };
 // Listeners on the page's window, ahead of the page's own elements. A key the toolkit names
 // (arrows, function keys, page and edit keys, modifiers) is special; a plain key is its
 // character as a US keyboard types it; others, and any key with Ctrl, Alt or Meta, are none.
-// Buttons count on the canvas only as they go down; the wheel anywhere, and a tap on the
-// canvas, are a button too. A key or button that reaches a callback has its default
+// A button counts going down on the canvas and coming up anywhere; the wheel anywhere, and
+// a tap on the canvas, are a button too. A key or button that reaches a callback has its default
 // prevented; the wheel and touches are heard passively, as the browser hears them on a window.
 EM_JS(void, hearPage, (), {
     var canvas = Module["canvas"];
@@ -85,19 +85,23 @@ extern "C" {
 
 // A key, button or tap the page heard: whether a callback took it.
 EMSCRIPTEN_KEEPALIVE int zv_toolkit_event(int kind, int key, int state, int x, int y) {
+    // Read before the call: a callback may set another in its place.
+    const auto typed = keyboard;
+    const auto pressed = special, released = specialUp;
+    const auto clicked = mouse;
     switch (kind) {
         case KeyDown:
-            if (keyboard) keyboard(static_cast<unsigned char>(key), x, y);
-            return keyboard != nullptr;
+            if (typed) typed(static_cast<unsigned char>(key), x, y);
+            return typed != nullptr;
         case SpecialDown:
-            if (special) special(key, x, y);
-            return special != nullptr;
+            if (pressed) pressed(key, x, y);
+            return pressed != nullptr;
         case SpecialUp:
-            if (specialUp) specialUp(key, x, y);
-            return specialUp != nullptr;
+            if (released) released(key, x, y);
+            return released != nullptr;
         case Button:
-            if (mouse) mouse(key, state, x, y);
-            return mouse != nullptr;
+            if (clicked) clicked(key, state, x, y);
+            return clicked != nullptr;
         default:
             return 0;
     }
