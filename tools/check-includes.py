@@ -37,8 +37,8 @@ MAY_INCLUDE = {
     # on the tests' made-up game, and of the score server.
     "bench": {"actors", "session", "sound", "replay", "server", "tests/fake", "tests/support"},
     "fuzz": {"replay", "tests/support"},
-    # The page's own code: its ALUT on the browser's OpenAL (which answers the sound bank's
-    # question of whether a sound is there), and the sound generator's worker.
+    # The page's own code: its OpenAL on Web Audio and its ALUT (which answers the sound
+    # bank's question of whether a sound is there), and the sound generator's worker.
     "web": {"soundgen", "sound"},
 }
 # The folders above that are not under src/.

@@ -1,5 +1,5 @@
-// ALUT's four calls for the browser build: the device and context through OpenAL (Web
-// Audio underneath), and WAV files read by WavReader. Built only into the page, which has
+// ALUT's four calls for the browser build: the device and context through the page's OpenAL
+// (WebAudio.cpp), and WAV files read by WavReader. Built only into the page, which has
 // no file system: the page hands each sound's bytes in (zv_add_sound) before the program
 // starts, under the path the sound bank asks for ("Sounds/NAME.wav").
 #include "AL/alut.h"

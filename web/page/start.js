@@ -31,7 +31,7 @@ export function start(then) {
       if (state !== "playing") return;
       programRunning = true;
       Module.callMain([]);
-      fit();  // the toolkit's start-up has set the canvas's size: the area's device pixels again
+      fit();  // the game's first frame finds the drawing buffer at the area's device pixels
       handToken();
       if (then) then();
     }, 0);

@@ -92,12 +92,22 @@ EM_JS(int, pageIsFullScreen, (), {
     return document.fullscreenElement ? 1 : 0;
 });
 
+// The step (a function of the program's) in a task of its own, through zv_take_turn.
+EM_JS(void, takeTurnSoon, (void* step), {
+    setTimeout(function () { _zv_take_turn(step); }, 0);
+});
+
 void (*hiddenListener)() = nullptr;                // not owned: the shell's callback
 void (*padListener)(const PadState&) = nullptr;    // not owned: the shell's callback
 
 }  // namespace
 
 extern "C" {
+
+// A step of platform::inTurns, and the next in its own task while steps remain.
+EMSCRIPTEN_KEEPALIVE void zv_take_turn(bool (*step)()) {
+    if (step()) platform::inTurns(step);
+}
 
 // The tab went to the background (the page hears the browser's visibilitychange).
 EMSCRIPTEN_KEEPALIVE void zv_window_hidden() {
@@ -120,14 +130,7 @@ std::string wholeGeometry(const char* geometry, int, int) { return geometry; }
 void prepareSounds() {}
 
 // Each step in a task of its own, queued behind whatever the page has waiting.
-void inTurns(bool (*step)()) {
-    emscripten_async_call(
-        [](void* next) {
-            const auto step = reinterpret_cast<bool (*)()>(next);
-            if (step()) inTurns(step);
-        },
-        reinterpret_cast<void*>(step), 0);
-}
+void inTurns(bool (*step)()) { takeTurnSoon(reinterpret_cast<void*>(step)); }
 
 // A page cannot close itself: the frames stop and the page shows its ending line.
 void quit() {

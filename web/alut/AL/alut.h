@@ -1,5 +1,5 @@
 /* The four ALUT calls the game makes, for the browser build, where ALUT itself does not
- * exist: web/alut/Alut.cpp defines them over the browser's OpenAL. Only files in the
+ * exist: web/alut/Alut.cpp defines them over the page's OpenAL (WebAudio.cpp). Only files in the
  * sound generator's own format load; anything else leaves the data null, as ALUT does. */
 #ifndef ZV_WEB_ALUT_H
 #define ZV_WEB_ALUT_H
