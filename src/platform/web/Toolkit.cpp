@@ -3,7 +3,8 @@
 // the canvas the page made; keys, buttons, the wheel and taps are heard on the page's window
 // and handed to the game's callbacks with the toolkit's key codes; the idle callback runs
 // every 4 ms while one is set, and a redisplay asked for draws at the browser's next animation
-// frame, unless the page's Module.preMainLoop answers false (the page holds its frames then).
+// frame, unless the page's Module.preMainLoop answers false (the page holds its frames then);
+// Module.postMainLoop, where set, follows each frame drawn.
 #include <GL/glut.h>
 #include <emscripten.h>
 #include <emscripten/eventloop.h>
@@ -75,7 +76,10 @@ EM_JS(void, idleSoon, (), {
 
 EM_JS(void, frameSoon, (), {
     requestAnimationFrame(function () {
-        if (!ABORT) _zv_toolkit_frame(!Module["preMainLoop"] || Module["preMainLoop"]() !== false);
+        if (ABORT) return;
+        var draw = !Module["preMainLoop"] || Module["preMainLoop"]() !== false;
+        _zv_toolkit_frame(draw);
+        if (draw && Module["postMainLoop"]) Module["postMainLoop"]();
     });
 });
 
