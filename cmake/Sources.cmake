@@ -35,7 +35,7 @@ file(GLOB ZV_SOUNDGEN_SOURCES ${ZV_GLOB} ${ZV_ROOT}/src/soundgen/*.cpp)
 # screens and pad table, the replay player and the verifier, all drawing nothing.
 set(ZV_CHECK_SOURCES
   ${ZV_ROOT}/src/app/Game.cpp ${ZV_ROOT}/src/app/Gamepad.cpp ${ZV_ROOT}/src/app/ScreenList.cpp
-  ${ZV_ROOT}/src/app/Playback.cpp ${ZV_ROOT}/src/app/Verify.cpp ${ZV_ROOT}/src/app/Demo.cpp)
+  ${ZV_ROOT}/src/app/ReplayPlayer.cpp ${ZV_ROOT}/src/app/Verify.cpp ${ZV_ROOT}/src/app/Demo.cpp)
 # What a recorded game is played back with, window or none: the above and their drawing.
 set(ZV_PLAYBACK_SOURCES ${ZV_CHECK_SOURCES} ${ZV_ROOT}/src/app/Drawing.cpp)
 # The program on every target: the above, options, the shell, and watching a replay.

@@ -32,7 +32,7 @@
 //       STAGES stages have been played; each game's replay is verified. Prints the stages
 //       a second; exit 1 when a replay does not verify.
 #include "app/Game.h"
-#include "app/Playback.h"
+#include "app/ReplayPlayer.h"
 #include "app/Verify.h"
 #include "actors/Alien.h"
 #include "actors/AlienMissile.h"
@@ -64,7 +64,7 @@ struct Driver {
     std::uint64_t frames = 0;
 
     explicit Driver(std::uint64_t seed) : game(std::make_unique<Game>(silence, seed)) {
-        game->offline = true;
+        game->toolPlays = true;
         game->session.musicOn = false;
     }
     void frame() {

@@ -149,7 +149,7 @@ void Game::finishGame(bool newHighScore) {
     if (!recording) return;
     lastReplay = recording->finish(session.score, session.level);
     recording.reset();
-    if (!offline) platform::keepReplay(lastReplay, newHighScore);
+    if (!toolPlays) platform::keepReplay(lastReplay, newHighScore);
 }
 
 void Game::updateTitle(std::int64_t now) {
@@ -158,7 +158,7 @@ void Game::updateTitle(std::int64_t now) {
         return;
     }
     screens.update(now);
-    if (!demoOn || playingBack || offline) return;
+    if (!demoOn || playingBack || toolPlays) return;
     if (!idleSince) idleSince = now;
     if (now - *idleSince < kDemoIdleMs) return;
     DemoChoice choice = chooseDemo(platform::keptReplay(true), shippedDemoPath);
@@ -299,7 +299,7 @@ void Game::endGame() {
     // The sound first: keeping the score waits for the disk.
     sound.play(SoundId::GameOver, Playback::Once);
     // A score that ran past the counter's range is never kept wrapped.
-    const bool newHighScore = !playingBack && !offline && !session.scoreWrapped && platform::keepHighScore(session.score);
+    const bool newHighScore = !playingBack && !toolPlays && !session.scoreWrapped && platform::keepHighScore(session.score);
     screens.showGameOver(session.score, newHighScore);
     gameEndedThisFrame = true;
     endedWithHighScore = newHighScore;
@@ -310,7 +310,7 @@ void Game::quit() {
         gameEndedThisFrame = true;
         endedWithHighScore = false;
     }
-    if (playingBack || offline) {
+    if (playingBack || toolPlays) {
         // Only the game ends: the rest of this frame's input and its update are skipped, as
         // when the program ended there.
         quitDuringGame = inGame;

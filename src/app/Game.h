@@ -87,7 +87,7 @@ public:
     bool playingBack = false;
     // True for a game a tool plays (a bot, the soak): recorded, but nothing kept on disk,
     // and "q" ends only the game under way.
-    bool offline = false;
+    bool toolPlays = false;
     // The tally of the game under way (inGame), and what its last frame made.
     bool inGame = false;
     std::uint64_t gameFrames = 0;

@@ -1,6 +1,6 @@
 #include "app/Verify.h"
 
-#include "app/Playback.h"
+#include "app/ReplayPlayer.h"
 #include "replay/ReplayReader.h"
 #include "sound/SoundSink.h"
 

@@ -1,6 +1,7 @@
 #include "app/Watch.h"
 
 #include "app/Shell.h"
+#include "draw/Draw.h"
 #include "platform/Platform.h"
 #include "text/TextLabel.h"
 
@@ -80,10 +81,10 @@ void onWatchDisplay() {
     watcher.game->draw();
     if (watcher.over) {
         if (player.diverged())
-            watcher.diverged.draw();
+            draw(watcher.diverged);
         else
-            watcher.ended.draw();
-        watcher.leaving.draw();
+            draw(watcher.ended);
+        draw(watcher.leaving);
     }
     glutSwapBuffers();
 }

@@ -87,7 +87,7 @@ EMSCRIPTEN_KEEPALIVE double zv_token_refresh_ms() { return static_cast<double>(t
 
 EMSCRIPTEN_KEEPALIVE const char* zv_table_name(const char* typed) {
     static std::string name;
-    name = table::tableName(typed).value_or("");
+    name = table::normalName(typed).value_or("");
     return name.c_str();
 }
 

@@ -44,10 +44,6 @@ public:
     // report shows), then replaces a lost ship; false when the last ship is lost (the
     // game is over). Draws nothing.
     bool update(const Frame& frame);
-    // Draws the playing screen as the last update left it: the report or the play, the
-    // boundary lines, the reserve, the stars, a ship gliding in and the HUD (no clear,
-    // no swap; the drawing library defines it).
-    void draw() const;
     // Enter, space, "m" and "p" during play, at the frame's time; every other key is ignored.
     void keyPressed(unsigned char key, const Frame& frame);
     void setArrowKey(int key, KeyAction action);

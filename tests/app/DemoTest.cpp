@@ -34,7 +34,7 @@ std::vector<std::uint8_t> fileBytes(const std::string& path) {
 std::vector<std::uint8_t> pausedGame(std::uint64_t seed, std::uint32_t playMs) {
     Silence silence;
     Game recorder(silence, seed);
-    recorder.offline = true;
+    recorder.toolPlays = true;
     std::uint32_t ms = 1000;
     const auto frame = [&] { recorder.update({ms += 16, 800, 600}); };
     frame();  // on the title first, as a player's game: its first step is a frame's

@@ -18,7 +18,7 @@ namespace {
 TEST(LongReplayTest, TwoHoursAtTheHighestPaceAreReadAndVerified) {
     Silence silence;
     auto game = std::make_unique<Game>(silence, 2026);
-    game->offline = true;  // nothing kept on disk
+    game->toolPlays = true;  // nothing kept on disk
     // 25 ms for six frames: 240 a second.
     constexpr std::uint32_t kSteps[6] = {4, 4, 4, 4, 4, 5};
     std::uint32_t toolkitMs = 1000;

@@ -147,7 +147,7 @@ TEST(Isolation, AChildThatEatsMemoryIsReplaced) {
 std::vector<std::uint8_t> realGame(std::uint64_t seed, const std::string& token) {
     Silence silence;
     auto game = std::make_unique<Game>(silence, seed);
-    game->offline = true;
+    game->toolPlays = true;
     game->nextToken = token;
     std::uint32_t ms = 1000;
     game->recordKey('\r');

@@ -1,4 +1,4 @@
-#include "app/Playback.h"
+#include "app/ReplayPlayer.h"
 
 void applyInputs(Game& game, const replay::Frame& frame, std::int32_t& width, std::int32_t& height) {
     for (const replay::Input& input : frame.inputs) {
