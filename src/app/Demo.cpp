@@ -12,7 +12,7 @@ namespace {
 // in that stretch, and the end when it falls in it, agree.
 bool playsTrue(const replay::Replay& replay) {
     Silence silence;
-    auto game = std::make_unique<Game>(silence, replay.seed);
+    auto game = std::make_unique<Game>(silence, GameOptions{replay.seed, PlayedBy::Replay});
     ReplayPlayer player(*game, replay);
     while (!player.finished() && player.toolkitMs < kDemoLongestMs) player.step();
     return !player.diverged();
@@ -48,7 +48,7 @@ DemoChoice chooseDemo(const std::vector<std::uint8_t>& best, const std::string& 
 
 Demo::Demo(replay::Replay replay, std::int64_t now)
     : recorded(std::move(replay)),
-      game(std::make_unique<Game>(silence, recorded.seed)),
+      game(std::make_unique<Game>(silence, GameOptions{recorded.seed, PlayedBy::Replay})),
       caption("DEMO", 0, 0, 1.0f, 255, 128, 0),
       player(*game, recorded),
       startMs(now),
@@ -61,7 +61,7 @@ bool Demo::advance(std::int64_t now) {
     player.playDue(dueMs);
     // In the band above the field, centred between the score and the level: nothing else
     // is drawn there.
-    const GameSession& s = game->session;
+    const GameSession& s = game->session();
     const float scoreRight = s.scoreLabel->x + static_cast<float>(scaledWidth(*s.scoreLabel));
     const float middle = (scoreRight + s.levelLabel->x) / 2;
     caption.setPosition(middle - static_cast<float>(scaledWidth(caption)) / 2, static_cast<float>(s.topY + 10));

@@ -10,10 +10,10 @@
 void Game::draw() const {
     if (demo)
         demo->draw();
-    else if (screen == ScreenState::Playing)
-        ::draw(session);
+    else if (shown == ScreenState::Playing)
+        ::draw(play);
     else
-        screens.draw();
+        screenList.draw();
 }
 
 void ScreenList::draw() const {
@@ -21,7 +21,7 @@ void ScreenList::draw() const {
 }
 
 void Demo::draw() const {
-    if (game->screen != ScreenState::Playing) return;  // before its first frame
+    if (game->screen() != ScreenState::Playing) return;  // before its first frame
     game->draw();
     ::draw(caption);
 }

@@ -19,8 +19,9 @@ constexpr std::int64_t kF11RepeatGapMs = 100;
 
 }  // namespace
 
-Game::Game(SoundSink& sound, std::uint64_t seed)
-    : nextSeed(seed), shippedDemoPath(kShippedDemoPath), random(seed), sound(sound) {
+Game::Game(SoundSink& sound, GameOptions options)
+    : options(std::move(options)), random(this->options.seed), soundSink(sound), seedOfNext(this->options.seed) {
+    if (this->options.shippedDemoPath.empty()) this->options.shippedDemoPath = kShippedDemoPath;
     pending.reserve(kPendingRoom);
     frameInputs.reserve(kPendingRoom);
 }
@@ -49,75 +50,90 @@ Frame Game::frameFor(std::int64_t now, const FrameInput& input) {
     frame.windowWidth = input.windowWidth;
     frame.windowHeight = input.windowHeight;
     frame.random = &random;
-    frame.sound = &sound;
+    frame.sound = &soundSink;
     return frame;
 }
 
-void Game::update(const FrameInput& input) {
+FrameResult Game::update(const FrameInput& input) {
+    result = FrameResult{};
+    const ShownScreen before = screenShown();
     const Frame frame = frameFor(clock.read(input.toolkitMs), input);
     const std::int64_t step = frame.now - lastNow;
     frameStep = static_cast<std::uint32_t>(
         std::min<std::int64_t>(std::max<std::int64_t>(step, 0), std::numeric_limits<std::uint32_t>::max()));
     lastNow = frame.now;
     frameInputs.clear();
-    frameCheckpoint.reset();
     gameEndedThisFrame = false;
-    // An input may end the program (quit) or start a game: each sees the screen the one
-    // before it left.
-    for (std::size_t i = 0; i < pending.size() && !quitDuringGame; ++i) apply(pending[i], frame);
+    quitDuringFrame = false;
+    // An input may end the program or the game (quit) or start a game: each sees the screen
+    // the one before it left.
+    for (std::size_t i = 0; i < pending.size() && !quitDuringFrame; ++i) apply(pending[i], frame);
     pending.clear();
     // An F11 key-up counts once F11 has stayed up a while: see pressSpecial.
     if (f11ReleasedAt && frame.now - *f11ReleasedAt >= kF11RepeatGapMs) {
         f11Held = false;
         f11ReleasedAt.reset();
     }
-    if (quitDuringGame) {
-        // The game's "q" ends it before this frame's update, as it ends the program live.
-        quitDuringGame = false;
-        tallyFrame();
-        screen = ScreenState::Title;
-        return;
+    if (quitDuringFrame) {
+        // "q" ends the game before this frame's update, as it ends the program live.
+        if (options.playedBy != PlayedBy::Player) shown = ScreenState::Title;
+        result.screenChanged = screenShown() != before;
+        return result;
     }
 
-    switch (screen) {
+    switch (shown) {
         case ScreenState::Title:
             updateTitle(frame.now);
             break;
         case ScreenState::GameOver:
-            screens.update(frame.now);
+            screenList.update(frame.now);
             break;
         case ScreenState::Playing:
-            if (!session.update(frame)) endGame();
+            if (!play.update(frame)) endGame();
             break;
     }
-    if (inGame) tallyFrame();
+    if (playing) tallyFrame();
+    result.screenChanged = screenShown() != before;
+    return result;
+}
+
+ShownScreen Game::screenShown() const {
+    switch (shown) {
+        case ScreenState::Title:
+            return ShownScreen::Title;
+        case ScreenState::Playing:
+            return play.stageReportShown ? ShownScreen::StageReport : ShownScreen::Playing;
+        case ScreenState::GameOver:
+            return ShownScreen::GameOver;
+    }
+    return ShownScreen::Title;
 }
 
 bool Game::still() const {
-    switch (screen) {
+    switch (shown) {
         case ScreenState::Title:
             return !demo;
         case ScreenState::GameOver:
-            for (const auto& label : screens.labels)
+            for (const auto& label : screenList.labels)
                 if (label->fading) return false;
             return true;
         case ScreenState::Playing:
-            return session.paused && !session.stageReportShown;
+            return play.paused && !play.stageReportShown;
     }
     return false;
 }
 
 void Game::note(replay::Input::Kind kind, std::uint16_t value, std::uint16_t height) {
-    if (inGame) frameInputs.push_back({kind, value, height});
+    if (playing) frameInputs.push_back({kind, value, height});
 }
 
 void Game::tallyFrame() {
-    gameFrames += 1;
-    gamePlayMs += frameStep;
+    frames += 1;
+    playMs += frameStep;
     if (recording) {
-        const auto width = static_cast<std::int32_t>(session.frame.windowWidth);
-        const auto height = static_cast<std::int32_t>(session.frame.windowHeight);
-        if (gameFrames == 1 || width != recordedWidth || height != recordedHeight) {
+        const auto width = static_cast<std::int32_t>(play.frame.windowWidth);
+        const auto height = static_cast<std::int32_t>(play.frame.windowHeight);
+        if (frames == 1 || width != recordedWidth || height != recordedHeight) {
             // The window the update read: first in the frame's inputs, so a player sizes the
             // window before anything else is applied.
             recordedWidth = width;
@@ -129,27 +145,28 @@ void Game::tallyFrame() {
             recording->frame(frameStep, frameInputs);
         } else {
             recording.reset();  // past the longest game a replay holds: this one keeps none
-            lastReplay.clear();
+            replayBytes.clear();
         }
     }
     if (gameEndedThisFrame) {
-        finishGame(endedWithHighScore);
+        finishGame();
         return;
     }
-    if (gamePlayMs >= nextCheckpointMs) {
-        frameCheckpoint = replay::Checkpoint{gameFrames, session.score, session.stateHash(random)};
-        if (recording) recording->checkpoint(frameCheckpoint->score, frameCheckpoint->stateHash);
-        nextCheckpointMs = (gamePlayMs / replay::kCheckpointEveryMs + 1) * replay::kCheckpointEveryMs;
+    if (playMs >= nextCheckpointMs) {
+        result.checkpoint = replay::Checkpoint{frames, play.score, play.stateHash(random)};
+        if (recording) recording->checkpoint(result.checkpoint->score, result.checkpoint->stateHash);
+        nextCheckpointMs = (playMs / replay::kCheckpointEveryMs + 1) * replay::kCheckpointEveryMs;
     }
 }
 
-// The game's end: the recording sealed and handed to the platform to keep.
-void Game::finishGame(bool newHighScore) {
-    inGame = false;
+// The game's end: the recording sealed, for the shell to keep.
+void Game::finishGame() {
+    playing = false;
+    if (!result.finished) result.finished = FinishedGame{};  // quit: no game over, no new high score
+    result.finished->score = play.score;
     if (!recording) return;
-    lastReplay = recording->finish(session.score, session.level);
+    replayBytes = recording->finish(play.score, play.level);
     recording.reset();
-    if (!toolPlays) platform::keepReplay(lastReplay, newHighScore);
 }
 
 void Game::updateTitle(std::int64_t now) {
@@ -157,11 +174,11 @@ void Game::updateTitle(std::int64_t now) {
         if (!demo->advance(now)) endDemo(now);
         return;
     }
-    screens.update(now);
-    if (!demoOn || playingBack || toolPlays) return;
+    screenList.update(now);
+    if (!options.demoOn || options.playedBy != PlayedBy::Player) return;
     if (!idleSince) idleSince = now;
     if (now - *idleSince < kDemoIdleMs) return;
-    DemoChoice choice = chooseDemo(platform::keptReplay(true), shippedDemoPath);
+    DemoChoice choice = chooseDemo(platform::keptReplay(true), options.shippedDemoPath);
     if (!choice.complaint.empty() && choice.complaint != lastDemoComplaint)
         std::fprintf(stderr, "zolga-virade: %s\n", choice.complaint.c_str());
     lastDemoComplaint = choice.complaint;
@@ -176,12 +193,12 @@ void Game::updateTitle(std::int64_t now) {
 // A fresh title, its idle count from now.
 void Game::endDemo(std::int64_t now) {
     demo.reset();
-    screens.showTitle(platform::keptHighScore());
+    screenList.showTitle(highScore);
     idleSince = now;
 }
 
 bool Game::titlePressed() {
-    if (screen != ScreenState::Title) return false;
+    if (shown != ScreenState::Title) return false;
     idleSince = applying.now;
     if (!demo) return false;
     endDemo(applying.now);
@@ -223,12 +240,12 @@ void Game::pressKey(unsigned char key, const Frame& frame) {
         quit();
         return;
     }
-    switch (screen) {
+    switch (shown) {
         case ScreenState::Title:
             if (key == keys::Enter) startGame(frame);
             break;
         case ScreenState::Playing:
-            session.keyPressed(key, frame);
+            play.keyPressed(key, frame);
             break;
         case ScreenState::GameOver:
             if (key == 'y' || key == 'Y') startGame(frame);
@@ -250,7 +267,7 @@ void Game::pressSpecial(int key, KeyAction action) {
     if (key == keys::F11) {
         // Full screen is no part of play: never recorded, never played back.
         if (action == KeyAction::Press) {
-            if (!f11Held && !playingBack) requestFullScreen(!platform::isFullScreen());
+            if (!f11Held && options.playedBy != PlayedBy::Replay) result.switchFullScreen = true;
             f11Held = true;
             f11ReleasedAt.reset();
         } else if (f11Held) {
@@ -261,86 +278,92 @@ void Game::pressSpecial(int key, KeyAction action) {
     if (key >= 0 && key <= 0xffff)
         note(action == KeyAction::Press ? replay::Input::Kind::SpecialDown : replay::Input::Kind::SpecialUp,
              static_cast<std::uint16_t>(key));
-    session.setArrowKey(key, action);
+    play.setArrowKey(key, action);
 }
 
 // Only play itself pauses: the stage report waits for Enter anyway, and a pause set there
 // would freeze the next stage.
 void Game::windowHidden() {
-    if (screen == ScreenState::Playing && !session.stageReportShown) session.paused = true;
+    if (shown == ScreenState::Playing && !play.stageReportShown) play.paused = true;
 }
 
 void Game::startGame(const Frame& frame) {
     idleSince.reset();
-    random = Random(nextSeed);
-    gameSeed = nextSeed;
-    seedTaken = true;
-    inGame = true;
-    gameFrames = 0;
-    gamePlayMs = 0;
+    random = Random(seedOfNext);
+    seedOfGame = seedOfNext;
+    result.seedTaken = true;
+    playing = true;
+    frames = 0;
+    playMs = 0;
     nextCheckpointMs = replay::kCheckpointEveryMs;
     // The replay starts from a program just opened: the arrows held now go first, then the
     // Enter that starts a game there (a "y" at game over does the same).
     frameInputs.clear();
     for (int key : {keys::Left, keys::Up, keys::Right, keys::Down})
-        if (session.arrowKeys & GameSession::arrowKeyBit(key))
+        if (play.arrowKeys & GameSession::arrowKeyBit(key))
             note(replay::Input::Kind::SpecialDown, static_cast<std::uint16_t>(key));
     note(replay::Input::Kind::Key, keys::Enter);
-    gameToken = std::move(nextToken);
-    nextToken.clear();
-    if (!playingBack)
-        recording = std::make_unique<replay::ReplayWriter>(kRulesVersion, ZV_VERSION, gameSeed, gameToken);
-    screen = ScreenState::Playing;
-    session.newGame(frame);
+    tokenOfGame = std::move(tokenOfNext);
+    tokenOfNext.clear();
+    if (options.playedBy != PlayedBy::Replay)
+        recording = std::make_unique<replay::ReplayWriter>(kRulesVersion, ZV_VERSION, seedOfGame, tokenOfGame);
+    shown = ScreenState::Playing;
+    play.newGame(frame);
 }
 
 void Game::endGame() {
-    screen = ScreenState::GameOver;
-    // The sound first: keeping the score waits for the disk.
-    sound.play(SoundId::GameOver, Playback::Once);
-    // A score that ran past the counter's range is never kept wrapped.
-    const bool newHighScore = !playingBack && !toolPlays && !session.scoreWrapped && platform::keepHighScore(session.score);
-    screens.showGameOver(session.score, newHighScore);
+    shown = ScreenState::GameOver;
+    soundSink.play(SoundId::GameOver, Playback::Once);
+    // A score that ran past the counter's range is never kept wrapped; an equal score, or 0,
+    // is no new high score.
+    const bool newHighScore =
+        options.playedBy == PlayedBy::Player && !play.scoreWrapped && play.score > highScore;
+    if (newHighScore) highScore = play.score;
+    screenList.showGameOver(play.score, newHighScore);
     gameEndedThisFrame = true;
-    endedWithHighScore = newHighScore;
+    result.finished = FinishedGame{true, newHighScore, play.score};
 }
 
 void Game::quit() {
-    if (inGame) {
-        gameEndedThisFrame = true;
-        endedWithHighScore = false;
-    }
-    if (playingBack || toolPlays) {
+    if (playing) gameEndedThisFrame = true;
+    if (options.playedBy != PlayedBy::Player) {
         // Only the game ends: the rest of this frame's input and its update are skipped, as
         // when the program ended there.
-        quitDuringGame = inGame;
+        if (playing) {
+            quitDuringFrame = true;
+            tallyFrame();
+        }
         return;
     }
-    if (inGame) tallyFrame();
-    screens.clear();
+    // The program ends once the shell has kept the game: nothing more of the frame is played.
+    if (playing) tallyFrame();
+    quitDuringFrame = true;
+    screenList.clear();
     stop();
-    platform::quit();
+    result.quit = true;
 }
 
-void Game::openTitle(std::uint32_t highScore) {
+void Game::openTitle(std::uint32_t best) {
+    highScore = best;
     demo.reset();
     idleSince.reset();
-    screens.showTitle(highScore);
-    screen = ScreenState::Title;
-    sound.play(SoundId::Opening, Playback::Once);
+    screenList.showTitle(highScore);
+    shown = ScreenState::Title;
+    soundSink.play(SoundId::Opening, Playback::Once);
 }
 
-// The platform's own answer, asked each time: the player may have left full screen
-// another way (the browser's Esc, the window manager), or the browser refused it.
-void Game::requestFullScreen(bool on) {
-    if (on != platform::isFullScreen()) platform::setFullScreen(on);
+void Game::nextGame(std::uint64_t seed, std::string token) {
+    seedOfNext = seed;
+    tokenOfNext = std::move(token);
 }
+
+void Game::showTableVerdict(const char* text) { screenList.showTableVerdict(text); }
 
 void Game::stopSounds() {
-    for (int i = 0; i < soundCount; ++i) sound.stop(static_cast<SoundId>(i));
+    for (int i = 0; i < soundCount; ++i) soundSink.stop(static_cast<SoundId>(i));
 }
 
 void Game::stop() {
     stopSounds();
-    for (int key : {keys::Left, keys::Up, keys::Right, keys::Down}) session.setArrowKey(key, KeyAction::Release);
+    for (int key : {keys::Left, keys::Up, keys::Right, keys::Down}) play.setArrowKey(key, KeyAction::Release);
 }

@@ -20,7 +20,7 @@ void applyInputs(Game& game, const replay::Frame& frame, std::int32_t& width, st
 class ReplayPlayer {
 public:
     // Plays `replay` (which must outlive the player) through `game`, fresh from start-up
-    // (the title screen), which it sets to play back.
+    // (the title screen) and made to play back (PlayedBy::Replay).
     ReplayPlayer(Game& game, const replay::Replay& replay);
 
     // Plays the next recorded frame; false once every frame has played or the game diverged.
@@ -52,7 +52,7 @@ public:
     std::int32_t width = 800, height = 600;
 
 private:
-    void compare();
+    void compare(const FrameResult& result);
 
     Game& game;
     const replay::Replay& replay;

@@ -53,7 +53,7 @@ void sayOver() {
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         watcher.diverged = centredLabel(shown, kDivergedY, 0.75f, 255, 64, 64);
     } else {
-        watcher.game->screens.removePrompt();
+        watcher.game->removePrompt();
         watcher.ended = centredLabel("END OF REPLAY", kPromptY, 0.75f, 255, 128, 0);
     }
 }
@@ -68,7 +68,7 @@ void onWatchDisplay() {
         if (!player.finished()) {
             watcher.dueMs += std::uint64_t{elapsed} * (watcher.fast ? kFastSpeed : 1);
             player.playDue(watcher.dueMs);
-        } else if (!player.diverged() && watcher.game->screen != ScreenState::Playing) {
+        } else if (!player.diverged() && watcher.game->screen() != ScreenState::Playing) {
             // The last screen's captions finish fading in on the watcher's own clock; play
             // itself never goes on past the replay.
             player.toolkitMs += elapsed;

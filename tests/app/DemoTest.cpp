@@ -33,8 +33,7 @@ std::vector<std::uint8_t> fileBytes(const std::string& path) {
 // its first second (so that nothing ends it early), then q.
 std::vector<std::uint8_t> pausedGame(std::uint64_t seed, std::uint32_t playMs) {
     Silence silence;
-    Game recorder(silence, seed);
-    recorder.toolPlays = true;
+    Game recorder(silence, GameOptions{seed, PlayedBy::Tool});
     std::uint32_t ms = 1000;
     const auto frame = [&] { recorder.update({ms += 16, 800, 600}); };
     frame();  // on the title first, as a player's game: its first step is a frame's
@@ -46,7 +45,7 @@ std::vector<std::uint8_t> pausedGame(std::uint64_t seed, std::uint32_t playMs) {
     }
     recorder.recordKey('q');
     frame();
-    return recorder.lastReplay;
+    return recorder.lastReplay();
 }
 
 class DemoTest : public AppTest {
@@ -54,8 +53,8 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         dataHome = std::make_unique<ScratchDataHome>();
-        game.demoOn = true;
-        game.shippedDemoPath = kShipped;
+        GameSetUp::options(game).demoOn = true;
+        GameSetUp::options(game).shippedDemoPath = kShipped;
         shippedSeed = replay::readFile(kShipped).replay.seed;
     }
     void TearDown() override { dataHome.reset(); }
@@ -75,8 +74,8 @@ protected:
     void expectTitle(const std::string& why) {
         EXPECT_FALSE(game.demoShowing()) << why;
         EXPECT_EQ(screenState, ScreenState::Title) << why;
-        EXPECT_FALSE(game.inGame) << why;
-        EXPECT_FALSE(game.seedTaken) << why;
+        EXPECT_FALSE(game.inGame()) << why;
+        EXPECT_EQ(game.nextSeed(), 1u) << why << ": no game took the first seed";
         EXPECT_EQ(screenList.labels.size(), 8u) << why << ": the title's captions";
     }
 
@@ -121,8 +120,8 @@ TEST_F(DemoTest, APressRestartsTheIdleCountAndEndsTheDemoWithoutStartingAGame) {
         ASSERT_TRUE(game.demoShowing()) << "20 s idle";
         EXPECT_EQ(demoSeed(), shippedSeed) << "no best game kept: the shipped demo";
         idle(3000);
-        ASSERT_EQ(game.currentDemo()->game->screen, ScreenState::Playing);
-        EXPECT_TRUE(game.currentDemo()->game->inGame);
+        ASSERT_EQ(game.currentDemo()->game->screen(), ScreenState::Playing);
+        EXPECT_TRUE(game.currentDemo()->game->inGame());
         p.press();
         expectTitle(p.name);
     }
@@ -133,8 +132,8 @@ TEST_F(DemoTest, ShowsDemoAboveTheFieldClearOfTheHudAndPlaysSilently) {
     idle(25000);
     ASSERT_TRUE(game.demoShowing());
     const Demo& demo = *game.currentDemo();
-    EXPECT_EQ(&demo.game->sound, &demo.silence) << "the recorded game plays through silence";
-    const GameSession& played = demo.game->session;
+    EXPECT_EQ(&demo.game->sound(), &demo.silence) << "the recorded game plays through silence";
+    const GameSession& played = demo.game->session();
     EXPECT_EQ(demo.caption.text(), "DEMO");
     const Box caption = drawnBox(demo.caption);
     EXPECT_GT(caption.y0, static_cast<float>(played.topY)) << "above the field's top line";
@@ -178,7 +177,7 @@ TEST_F(DemoTest, EndsAfterSixtySecondsOrWithItsRecordedGameAndTheTitleReturns) {
 }
 
 TEST_F(DemoTest, NoDemoKeepsTheTitle) {
-    game.demoOn = false;
+    GameSetUp::options(game).demoOn = false;
     frame();
     idle(90000);
     expectTitle("--no-demo");
@@ -235,13 +234,13 @@ TEST_F(DemoTest, ABestGameThatDoesNotPlayGivesWayToTheShippedDemoAndIsKept) {
 }
 
 TEST_F(DemoTest, WithNeitherReplayTheTitleStaysAndSaysSoOnce) {
-    game.shippedDemoPath = dataHome->path + "/no-such-demo.zvr";
+    GameSetUp::options(game).shippedDemoPath = dataHome->path + "/no-such-demo.zvr";
     frame();
     ::testing::internal::CaptureStderr();
     idle(45000);
     const std::string said = ::testing::internal::GetCapturedStderr();
     expectTitle("no demo to play");
-    EXPECT_EQ(said, "zolga-virade: no demo: " + game.shippedDemoPath + ": The file cannot be opened: No such file or directory.\n")
+    EXPECT_EQ(said, "zolga-virade: no demo: " + GameSetUp::options(game).shippedDemoPath + ": The file cannot be opened: No such file or directory.\n")
         << "one line, though the title tried twice";
 }
 
