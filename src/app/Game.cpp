@@ -2,10 +2,8 @@
 #include "app/Game.h"
 
 #include "app/Demo.h"
-#include "platform/Platform.h"
 #include "rules/RulesVersion.h"
 
-#include <cstdio>
 #include <limits>
 
 namespace {
@@ -21,7 +19,6 @@ constexpr std::int64_t kF11RepeatGapMs = 100;
 
 Game::Game(SoundSink& sound, GameOptions options)
     : options(std::move(options)), random(this->options.seed), soundSink(sound), seedOfNext(this->options.seed) {
-    if (this->options.shippedDemoPath.empty()) this->options.shippedDemoPath = kShippedDemoPath;
     pending.reserve(kPendingRoom);
     frameInputs.reserve(kPendingRoom);
 }
@@ -178,15 +175,11 @@ void Game::updateTitle(std::int64_t now) {
     if (!options.demoOn || options.playedBy != PlayedBy::Player) return;
     if (!idleSince) idleSince = now;
     if (now - *idleSince < kDemoIdleMs) return;
-    DemoChoice choice = chooseDemo(platform::keptReplay(true), options.shippedDemoPath);
-    if (!choice.complaint.empty() && choice.complaint != lastDemoComplaint)
-        std::fprintf(stderr, "zolga-virade: %s\n", choice.complaint.c_str());
-    lastDemoComplaint = choice.complaint;
-    idleSince = now;  // with no demo to play, the title waits as long again before trying
-    if (!choice.ok) return;
+    idleSince = now;  // with no demo to play, the title waits as long again
+    if (!demoReplay) return;
     // The demo is silent: whatever the title still plays stops with it.
     stopSounds();
-    demo = std::make_unique<Demo>(std::move(choice.replay), now);
+    demo = std::make_unique<Demo>(*demoReplay, now);
     demo->advance(now);
 }
 
@@ -356,6 +349,8 @@ void Game::nextGame(std::uint64_t seed, std::string token) {
     seedOfNext = seed;
     tokenOfNext = std::move(token);
 }
+
+void Game::offerDemo(std::optional<replay::Replay> replay) { demoReplay = std::move(replay); }
 
 void Game::showTableVerdict(const char* text) { screenList.showTableVerdict(text); }
 

@@ -47,7 +47,6 @@ struct GameOptions {
     // off). Any key, click, touch or pad press on the title restarts the idle count; during
     // the demo it ends the demo, brings back the title and does nothing else.
     bool demoOn = false;
-    std::string shippedDemoPath;  // the game's own demo replay ("": the one beside the sounds)
 };
 
 // A game that ended in the frame: by game over or by quitting.
@@ -120,6 +119,8 @@ public:
     // no randomness of its own: the shell picks a fresh seed outside it whenever a game has
     // taken this one (FrameResult::seedTaken). A token is not used twice.
     void nextGame(std::uint64_t seed, std::string token);
+    // The replay the title's demo plays from now on (chosen outside any frame: app/Demo.h).
+    void offerDemo(std::optional<replay::Replay> replay);
     // The world table's answer, shown as one line on the GAME OVER screen.
     void showTableVerdict(const char* text);
     // Takes the last screen's prompt away (a replay watched to its end says so there instead).
@@ -225,6 +226,6 @@ private:
     std::uint64_t nextCheckpointMs = 0;
     bool gameEndedThisFrame = false;  // by game over or by quitting
     std::unique_ptr<Demo> demo;
-    std::optional<std::int64_t> idleSince;  // on the title: the last press, or its first frame
-    std::string lastDemoComplaint;          // said once until another is
+    std::optional<replay::Replay> demoReplay;  // what the demo plays; none: no demo
+    std::optional<std::int64_t> idleSince;     // on the title: the last press, or its first frame
 };

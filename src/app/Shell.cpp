@@ -3,6 +3,7 @@
 
 #include "app/Game.h"
 #include "platform/Platform.h"
+#include "replay/ReplayReader.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -84,6 +85,12 @@ void actOn(Game& game, const FrameResult& result) {
         const FinishedGame& finished = *result.finished;
         const bool best = finished.newHighScore && platform::keepHighScore(finished.score);
         if (!game.lastReplay().empty()) platform::keepReplay(game.lastReplay(), best);
+        // The best game kept is the title's demo from now on: recorded by this very game, it
+        // plays true.
+        if (best && !game.lastReplay().empty()) {
+            replay::ReadResult read = replay::decode(game.lastReplay().data(), game.lastReplay().size());
+            if (read.ok()) game.offerDemo(std::move(read.replay));
+        }
         // A game played with the table's token goes to the table at game over (not when
         // quit), unless it outlasted what a replay holds and so has none.
         if (finished.byGameOver && !game.gameToken().empty() && !game.lastReplay().empty())

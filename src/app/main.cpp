@@ -1,5 +1,6 @@
 // Zolga Virade: reads its options, opens the window, starts the sounds and hands control to GLUT.
 #include "app/CommandLine.h"
+#include "app/Demo.h"
 #include "app/Game.h"
 #include "app/Shell.h"
 #include "app/Verify.h"
@@ -96,6 +97,7 @@ int main(int argc, char** argv) {
         // Leaving a replay that diverged says so in the exit status, as --verify does.
         watchReplay(game, player, [] { std::exit(player.diverged() ? 1 : 0); });
     } else {
+        if (options.demo) chooseDemoInTurns(game);
         if (!options.tableUrl.empty()) platform::openWorldTable(options.tableUrl, options.tableName);
         game.openTitle(platform::keptHighScore());
     }

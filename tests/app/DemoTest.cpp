@@ -54,10 +54,13 @@ protected:
         AppTest::SetUp();
         dataHome = std::make_unique<ScratchDataHome>();
         GameSetUp::options(game).demoOn = true;
-        GameSetUp::options(game).shippedDemoPath = kShipped;
+        choose();
         shippedSeed = replay::readFile(kShipped).replay.seed;
     }
     void TearDown() override { dataHome.reset(); }
+
+    // The demo chosen as at start-up, from the best game kept and the shipped demo at `shipped`.
+    void choose(const std::string& shipped = kShipped) { chooseDemoInTurns(game, shipped); }
 
     // Frames of 100 ms for `ms`, as a window left alone runs them.
     void idle(int ms) {
@@ -160,6 +163,7 @@ TEST_F(DemoTest, EndsAfterSixtySecondsOrWithItsRecordedGameAndTheTitleReturns) {
     for (const auto& [playMs, shownMs] : cases) {
         SCOPED_TRACE(playMs);
         keepBest(pausedGame(77, playMs));
+        choose();
         game.openTitle(0);
         frame();
         idle(20000);
@@ -214,6 +218,7 @@ TEST_F(DemoTest, ABestGameThatDoesNotPlayGivesWayToTheShippedDemoAndIsKept) {
         game.openTitle(0);
         frame();
         ::testing::internal::CaptureStderr();
+        choose();
         idle(20000);
         const std::string said = ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(game.demoShowing());
@@ -234,14 +239,15 @@ TEST_F(DemoTest, ABestGameThatDoesNotPlayGivesWayToTheShippedDemoAndIsKept) {
 }
 
 TEST_F(DemoTest, WithNeitherReplayTheTitleStaysAndSaysSoOnce) {
-    GameSetUp::options(game).shippedDemoPath = dataHome->path + "/no-such-demo.zvr";
+    const std::string missing = dataHome->path + "/no-such-demo.zvr";
     frame();
     ::testing::internal::CaptureStderr();
+    choose(missing);
     idle(45000);
     const std::string said = ::testing::internal::GetCapturedStderr();
     expectTitle("no demo to play");
-    EXPECT_EQ(said, "zolga-virade: no demo: " + GameSetUp::options(game).shippedDemoPath + ": The file cannot be opened: No such file or directory.\n")
-        << "one line, though the title tried twice";
+    EXPECT_EQ(said, "zolga-virade: no demo: " + missing + ": The file cannot be opened: No such file or directory.\n")
+        << "one line, said when the demo was chosen";
 }
 
 }  // namespace
