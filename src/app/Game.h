@@ -113,6 +113,9 @@ public:
     // The title screen with its opening sound, as at start-up and on the page's "Play again";
     // `highScore` is the best kept, which a game's end compares its score with.
     void openTitle(std::uint32_t highScore);
+    // The best score kept, as the shell last read it: a game's end compares its score with
+    // it (another copy of the game may have kept a higher one since the title showed).
+    void tellHighScore(std::uint32_t best) { highScore = best; }
     // Stops every sound and lets go of the held arrows (the page takes over).
     void stop();
     // The seed and score server's token ("" for none) the next game takes. The update draws

@@ -80,7 +80,10 @@ void requestFullScreen(bool on) {
 
 void actOn(Game& game, const FrameResult& result) {
     // The game that started took its seed: the next one gets a fresh one, outside the update.
-    if (result.seedTaken) game.nextGame(freshSeed(), game.nextToken());
+    if (result.seedTaken) {
+        game.nextGame(freshSeed(), game.nextToken());
+        if (game.playedBy() == PlayedBy::Player) game.tellHighScore(platform::keptHighScore());
+    }
     if (result.finished && game.playedBy() == PlayedBy::Player) {
         const FinishedGame& finished = *result.finished;
         const bool best = finished.newHighScore && platform::keepHighScore(finished.score);

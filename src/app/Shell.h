@@ -22,7 +22,8 @@ void listen();
 // A seed for a new game from the system's entropy (the browser's, in the page).
 std::uint64_t freshSeed();
 
-// Does what a frame of `game` handed back: a fresh seed for the next game, a finished live
+// Does what a frame of `game` handed back: a fresh seed for the next game and the kept
+// high score it is to beat, read afresh as it starts; a finished live
 // game's high score and replay kept (and sent to the world table when it took its token),
 // full screen switched, the program left.
 void actOn(Game& game, const FrameResult& result);
