@@ -103,6 +103,41 @@ void chooseDemoInTurns(Game& game, const std::string& shippedPath) {
     platform::inTurns(chooseATurn);
 }
 
+DemoSchedule::DemoSchedule() = default;
+
+DemoSchedule::~DemoSchedule() = default;
+
+void DemoSchedule::offer(std::optional<replay::Replay> offered) { replay = std::move(offered); }
+
+DemoSchedule::Step DemoSchedule::update(std::int64_t now, bool on) {
+    if (demo) {
+        if (demo->advance(now)) return Step::Showing;
+        demo.reset();
+        idleSince = now;
+        return Step::Ended;
+    }
+    if (!on) return Step::Title;
+    if (!idleSince) idleSince = now;
+    if (now - *idleSince < kDemoIdleMs) return Step::Title;
+    idleSince = now;  // with no demo to play, the title waits as long again
+    if (!replay) return Step::Title;
+    demo = std::make_unique<Demo>(*replay, now);
+    demo->advance(now);
+    return Step::Started;
+}
+
+bool DemoSchedule::pressed(std::int64_t now) {
+    idleSince = now;
+    if (!demo) return false;
+    demo.reset();
+    return true;
+}
+
+void DemoSchedule::reset() {
+    demo.reset();
+    idleSince.reset();
+}
+
 Demo::Demo(replay::Replay replay, std::int64_t now)
     : recorded(std::move(replay)),
       game(std::make_unique<Game>(silence, GameOptions{recorded.seed, PlayedBy::Replay})),
@@ -119,8 +154,6 @@ bool Demo::advance(std::int64_t now) {
     // In the band above the field, centred between the score and the level: nothing else
     // is drawn there.
     const GameSession& s = game->session();
-    const float scoreRight = s.scoreLabel->x + static_cast<float>(scaledWidth(*s.scoreLabel));
-    const float middle = (scoreRight + s.levelLabel->x) / 2;
-    caption.setPosition(middle - static_cast<float>(scaledWidth(caption)) / 2, static_cast<float>(s.topY + 10));
+    caption.setPosition(s.hudGapMiddle() - static_cast<float>(scaledWidth(caption)) / 2, s.hudBaseline());
     return !player.finished();
 }

@@ -6,6 +6,7 @@
 // recorded game's end; Game ends it sooner on any press.
 #pragma once
 
+#include "app/DemoSchedule.h"
 #include "app/ReplayPlayer.h"
 #include "replay/Replay.h"
 #include "sound/SoundSink.h"

@@ -8,7 +8,7 @@
 #include "text/TextLabel.h"
 
 void Game::draw() const {
-    if (demo)
+    if (const Demo* demo = demoSchedule.showing())
         demo->draw();
     else if (shown == ScreenState::Playing)
         ::draw(play);

@@ -3,7 +3,9 @@
 // only record input here; each frame applies what was recorded, then updates, then draws.
 #pragma once
 
+#include "app/DemoSchedule.h"
 #include "app/Gamepad.h"
+#include "app/Recorder.h"
 #include "app/ScreenList.h"
 #include "app/ScreenState.h"
 #include "core/Clock.h"
@@ -136,8 +138,8 @@ public:
     ScreenState screen() const { return shown; }
     ShownScreen screenShown() const;
     SoundSink& sound() const { return soundSink; }
-    bool demoShowing() const { return demo != nullptr; }
-    const Demo* currentDemo() const { return demo.get(); }
+    bool demoShowing() const { return demoSchedule.showing() != nullptr; }
+    const Demo* currentDemo() const { return demoSchedule.showing(); }
     std::uint64_t nextSeed() const { return seedOfNext; }
     const std::string& nextToken() const { return tokenOfNext; }
 
@@ -147,14 +149,14 @@ public:
     // compares with the file.
 
     // The tally of the game under way (inGame), or of the last one.
-    bool inGame() const { return playing; }
-    std::uint64_t gameFrames() const { return frames; }
-    std::uint64_t gamePlayMs() const { return playMs; }
+    bool inGame() const { return recorder.inGame(); }
+    std::uint64_t gameFrames() const { return recorder.frames(); }
+    std::uint64_t gamePlayMs() const { return recorder.playMs(); }
     // The seed of the game under way or last played, and the token it took ("" for none).
     std::uint64_t gameSeed() const { return seedOfGame; }
     const std::string& gameToken() const { return tokenOfGame; }
     // The last finished recording's bytes (empty for a game past the longest a replay holds).
-    const std::vector<std::uint8_t>& lastReplay() const { return replayBytes; }
+    const std::vector<std::uint8_t>& lastReplay() const { return recorder.lastReplay(); }
 
 private:
     friend struct GameSetUp;  // the tests' way to put a game in a position
@@ -169,6 +171,8 @@ private:
 
     // The frame for this moment: its time, window and the game's services.
     Frame frameFor(std::int64_t now, const FrameInput& input);
+    // Applies what was recorded since the last frame (GameInput.cpp).
+    void applyPending(const Frame& frame);
     void apply(const Input& input, const Frame& frame);
     void pressKey(unsigned char key, const Frame& frame);
     void pressSpecial(int key, KeyAction action);
@@ -176,8 +180,6 @@ private:
     void startGame(const Frame& frame);
     void endGame();
     void quit();
-    // Notes an input the game applies, for the replay of the game under way.
-    void note(replay::Input::Kind kind, std::uint16_t value, std::uint16_t height = 0);
     // After a frame of a game: its step and inputs to the recording, a checkpoint when due,
     // and the end when the game ended.
     void tallyFrame();
@@ -186,7 +188,6 @@ private:
     // press then does nothing else).
     bool titlePressed();
     void updateTitle(std::int64_t now);
-    void endDemo(std::int64_t now);
     void stopSounds();
 
     // PadKeys: the pad types on the current screen, within the frame being applied.
@@ -208,10 +209,7 @@ private:
     std::string tokenOfNext;
     std::uint64_t seedOfGame = 0;
     std::string tokenOfGame;
-    bool playing = false;
-    std::uint64_t frames = 0;
-    std::uint64_t playMs = 0;
-    std::vector<std::uint8_t> replayBytes;
+    Recorder recorder;
 
     FrameResult result;          // what the frame being run hands back
     bool quitDuringFrame = false;  // the rest of the frame's input and its update are skipped
@@ -223,12 +221,6 @@ private:
     Frame applying;              // the frame whose input is being applied
     std::int64_t lastNow = 0;    // the previous frame's time
     std::uint32_t frameStep = 0; // ms since the previous frame
-    std::unique_ptr<replay::ReplayWriter> recording;  // the live game's, while inGame
-    std::vector<replay::Input> frameInputs;            // applied this frame, for the recording
-    std::int32_t recordedWidth = 0, recordedHeight = 0;  // the window the recording last gave
-    std::uint64_t nextCheckpointMs = 0;
     bool gameEndedThisFrame = false;  // by game over or by quitting
-    std::unique_ptr<Demo> demo;
-    std::optional<replay::Replay> demoReplay;  // what the demo plays; none: no demo
-    std::optional<std::int64_t> idleSince;     // on the title: the last press, or its first frame
+    DemoSchedule demoSchedule;
 };

@@ -85,6 +85,10 @@ public:
     void updateScoreLabel();
     // Reprints "LEVEL n" right-aligned 10 units from the window's right edge.
     void updateLevelLabel();
+    // The free place in the band above the field, between the score and the level, where
+    // nothing of the HUD is drawn: its middle's x and the line the captions there sit on.
+    float hudGapMiddle() const;
+    float hudBaseline() const { return static_cast<float>(topY + 10); }
     // Builds the six-line report, pays the accuracy bonus and waits for Enter.
     void showStageReport();
 
