@@ -148,9 +148,8 @@ Demo::Demo(replay::Replay replay, std::int64_t now)
 
 bool Demo::advance(std::int64_t now) {
     if (now - startMs >= kDemoLongestMs) return false;
-    dueMs += static_cast<std::uint64_t>(now - lastMs);
+    player.watch(static_cast<std::uint64_t>(now - lastMs));
     lastMs = now;
-    player.playDue(dueMs);
     // In the band above the field, centred between the score and the level: nothing else
     // is drawn there.
     const GameSession& s = game->session();

@@ -83,5 +83,4 @@ private:
     ReplayPlayer player;
     std::int64_t startMs;
     std::int64_t lastMs;
-    std::uint64_t dueMs = 0;
 };

@@ -38,7 +38,8 @@ bool ReplayPlayer::step() {
     return !finished();
 }
 
-void ReplayPlayer::playDue(std::uint64_t& dueMs) {
+void ReplayPlayer::watch(std::uint64_t elapsedMs) {
+    dueMs += elapsedMs;
     for (int i = 0; i < kMostFramesAtOnce && !finished(); ++i) {
         const std::uint32_t stepMs = replay.frames[played].stepMs;
         if (dueMs < stepMs) break;

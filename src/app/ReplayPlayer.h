@@ -26,10 +26,11 @@ public:
     // Plays the next recorded frame; false once every frame has played or the game diverged.
     bool step();
 
-    // Plays the recorded frames whose steps `dueMs` of watched time covers, taking their
-    // steps from it, at most kMostFramesAtOnce: a slow machine or a stopped process
-    // catches up a stretch at a time rather than freezing the window while it plays.
-    void playDue(std::uint64_t& dueMs);
+    // Watched time goes on by `elapsedMs` (the demo's and the watcher's clock, at the speed
+    // they watch at): plays the recorded frames whose steps the watched time not yet played
+    // covers, at most kMostFramesAtOnce: a slow machine or a stopped process catches up a
+    // stretch at a time rather than freezing the window while it plays.
+    void watch(std::uint64_t elapsedMs);
     static constexpr int kMostFramesAtOnce = 64;
 
     bool finished() const { return diverged() || played == replay.frames.size(); }
@@ -57,5 +58,6 @@ private:
     Game& game;
     const replay::Replay& replay;
     std::size_t nextCheckpoint = 0;
+    std::uint64_t dueMs = 0;  // watched time not yet played
     bool ended = false;
 };

@@ -26,7 +26,6 @@ struct Watcher {
     bool started = false;
     bool over = false;  // the replay has played, or diverged, and said so
     std::uint32_t lastMs = 0;
-    std::uint64_t dueMs = 0;  // watched time not yet played
     void (*leave)() = nullptr;
     TextLabel ended, diverged, leaving;
 };
@@ -66,8 +65,7 @@ void onWatchDisplay() {
     ReplayPlayer& player = *watcher.player;
     if (!watcher.paused) {
         if (!player.finished()) {
-            watcher.dueMs += std::uint64_t{elapsed} * (watcher.fast ? kFastSpeed : 1);
-            player.playDue(watcher.dueMs);
+            player.watch(std::uint64_t{elapsed} * (watcher.fast ? kFastSpeed : 1));
         } else if (!player.diverged() && watcher.game->screen() != ScreenState::Playing) {
             // The last screen's captions finish fading in on the watcher's own clock; play
             // itself never goes on past the replay.
