@@ -4,6 +4,7 @@
 #pragma once
 
 #include "FakeGL.h"
+#include "draw/Draw.h"
 
 #include "session/Headless.h"
 
@@ -15,7 +16,7 @@ struct QuietGame : HeadlessPlay {
     // One playing frame of `ms`: the update, then the drawing.
     bool frame(int ms = 16) {
         const bool alive = step(ms);
-        session.draw();
+        draw(session);
         return alive;
     }
 };

@@ -1,6 +1,7 @@
 // The actors' own cost per frame: update and draw of a full formation of thirty
 // aliens and twenty falling missiles, against the fake GL with its log switched off.
 #include "FakeGL.h"
+#include "draw/Draw.h"
 
 #include "actors/AlienMissile.h"
 #include "actors/FlankAlien.h"
@@ -60,8 +61,8 @@ void frame(Scene& scene) {
         missile->update(scene.frame);
         if (missile->y < 0) missile->y = 550;  // keep twenty in flight
     }
-    for (auto& alien : scene.aliens) alien->draw();
-    for (auto& missile : scene.missiles) missile->draw();
+    for (auto& alien : scene.aliens) draw(*alien);
+    for (auto& missile : scene.missiles) draw(*missile);
 }
 
 // The formation at rest: flapping, spinning leaders, falling missiles.

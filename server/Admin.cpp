@@ -105,7 +105,7 @@ int runAdminCommand(int argc, char** argv, const std::string& defaultDatabase) {
             return bad(action + " takes what to act on and a reason, kept in the audit table");
         const std::string& reason = words[2];
         if (action == "refuse-name") {
-            const std::optional<std::string> name = table::tableName(words[1]);
+            const std::optional<std::string> name = table::normalName(words[1]);
             if (!name)
                 return bad("'" + words[1] + "' is no name the table would take: " + kNameRefused);
             std::unique_ptr<Store> store = openStore(database);

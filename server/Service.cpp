@@ -92,7 +92,7 @@ Answer Service::submit(const std::string& client, const std::optional<std::strin
             return errorAnswer(429, "Too many scores submitted from this address; wait a minute.");
         if (!typedName)
             return errorAnswer(400, "The name is missing: add ?name= to the address.");
-        const std::optional<std::string> name = table::tableName(*typedName);
+        const std::optional<std::string> name = table::normalName(*typedName);
         if (!name)
             return errorAnswer(400, kNameRefused);
         if (store_.nameRefused(*name))

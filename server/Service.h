@@ -53,7 +53,7 @@ public:
             int verifyQueueMs = 20000, TopTimes topTimes = {});
 
     Answer newGame(const std::string& client);
-    // A score: the name as typed (stored in its one form, table::tableName), the replay's bytes.
+    // A score: the name as typed (stored in its one form, table::normalName), the replay's bytes.
     Answer submit(const std::string& client, const std::optional<std::string>& typedName, const std::string& replay);
     Answer table(const std::optional<std::string>& limit, const std::optional<std::string>& offset);
     Answer replay(const std::string& id);

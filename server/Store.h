@@ -97,7 +97,7 @@ public:
     virtual std::optional<std::string> writeProblem() = 0;
 
     // What whoever runs the table does: a score hidden leaves the table (its replay is kept)
-    // until restored; a name refused is refused from then on (in the form tableName keeps,
+    // until restored; a name refused is refused from then on (in the form normalName keeps,
     // any case). Each is one commit with its line in the audit table. False, and nothing
     // done, for a score that does not exist or is already so.
     virtual std::vector<StoredScore> recentScores(int limit) = 0;

@@ -35,7 +35,7 @@ MAY_INCLUDE = {
     "tools": {"app", "actors", "replay", "rules", "sound", "soundgen"},
     # Benchmarks of the game's parts against the recording fake of GL, of the replay files
     # on the tests' made-up game, and of the score server.
-    "bench": {"actors", "session", "sound", "replay", "server", "tests/fake", "tests/support"},
+    "bench": {"actors", "session", "draw", "sound", "replay", "server", "tests/fake", "tests/support"},
     "fuzz": {"replay", "tests/support"},
     # The page's own code: its OpenAL on Web Audio and its ALUT (which answers the sound
     # bank's question of whether a sound is there), and the sound generator's worker.

@@ -32,7 +32,7 @@
 //       STAGES stages have been played; each game's replay is verified. Prints the stages
 //       a second; exit 1 when a replay does not verify.
 #include "app/Game.h"
-#include "app/Playback.h"
+#include "app/ReplayPlayer.h"
 #include "app/Verify.h"
 #include "actors/Alien.h"
 #include "actors/AlienMissile.h"
@@ -63,27 +63,24 @@ struct Driver {
     std::int32_t width = 800, height = 600;
     std::uint64_t frames = 0;
 
-    explicit Driver(std::uint64_t seed) : game(std::make_unique<Game>(silence, seed)) {
-        game->offline = true;
-        game->session.musicOn = false;
-    }
+    explicit Driver(std::uint64_t seed) : game(std::make_unique<Game>(silence, GameOptions{seed, PlayedBy::Tool})) {}
     void frame() {
         toolkitMs += kFrameMs[frames++ % 3];
         game->update({toolkitMs, width, height});
     }
-    bool playing() const { return game->inGame; }
+    bool playing() const { return game->inGame(); }
 };
 
 // Presses or lets go of the arrows so that exactly these are held.
 void holdArrows(Game& game, bool left, bool right) {
-    const bool heldLeft = game.session.arrowKeys & KeyLeft, heldRight = game.session.arrowKeys & KeyRight;
+    const bool heldLeft = game.session().arrowKeys & KeyLeft, heldRight = game.session().arrowKeys & KeyRight;
     if (left != heldLeft) game.recordSpecial(keys::Left, left ? KeyAction::Press : KeyAction::Release);
     if (right != heldRight) game.recordSpecial(keys::Right, right ? KeyAction::Press : KeyAction::Release);
 }
 
 // Under the lowest alien, firing when near it; Enter at the stage report.
 void botInput(Game& game, std::uint64_t frame) {
-    GameSession& s = game.session;
+    const GameSession& s = game.session();
     if (s.stageReportShown) {
         if (frame % 30 == 0) game.recordKey('\r');
         return;
@@ -113,28 +110,28 @@ std::vector<std::uint8_t> botGame(std::uint64_t minutes, Driver& d) {
     d.game->recordKey('\r');
     d.frame();
     while (d.playing()) {
-        if (d.game->gamePlayMs >= minutes * 60000) d.game->recordKey('q');
+        if (d.game->gamePlayMs() >= minutes * 60000) d.game->recordKey('q');
         botInput(*d.game, d.frames);
         d.frame();
     }
-    return d.game->lastReplay;
+    return d.game->lastReplay();
 }
 
 int save(const std::string& path, const Driver& d) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(d.game->lastReplay.data()), static_cast<std::streamsize>(d.game->lastReplay.size()));
+    out.write(reinterpret_cast<const char*>(d.game->lastReplay().data()), static_cast<std::streamsize>(d.game->lastReplay().size()));
     if (!out.flush()) {
         std::fprintf(stderr, "zolga-replaybot: cannot write %s\n", path.c_str());
         return 1;
     }
-    std::printf("score %u stage %u frames %llu, %zu bytes\n", d.game->session.score, d.game->session.level,
-                static_cast<unsigned long long>(d.game->gameFrames), d.game->lastReplay.size());
+    std::printf("score %u stage %u frames %llu, %zu bytes\n", d.game->session().score, d.game->session().level,
+                static_cast<unsigned long long>(d.game->gameFrames()), d.game->lastReplay().size());
     return 0;
 }
 
 int record(const std::string& path, std::uint64_t seed, std::uint64_t minutes, const std::string& token) {
     Driver d(seed);
-    d.game->nextToken = token;
+    d.game->nextGame(d.game->nextSeed(), token);
     botGame(minutes, d);
     return save(path, d);
 }
@@ -151,7 +148,7 @@ constexpr int kPlanFrames = 5;       // frames a plan is followed before the nex
 constexpr int kSidestepFrames = 20;
 
 bool shipLost(const Game& game) {
-    const GameSession& s = game.session;
+    const GameSession& s = game.session();
     return s.playerDestroyed || !s.playerShip || s.playerShip->exploding;
 }
 
@@ -190,7 +187,7 @@ int lasts(Driver& d, Plan plan) {
 }
 
 Plan choosePlan(Driver& d) {
-    const GameSession& s = d.game->session;
+    const GameSession& s = d.game->session();
     if (shipLost(*d.game) || s.stageReportShown || s.shipEntering) return Plan::Aim;
     Plan best = Plan::Aim;
     int bestLasts = lasts(d, best);
@@ -203,13 +200,13 @@ Plan choosePlan(Driver& d) {
 
 int recordLasting(const std::string& path, std::uint64_t seed, std::uint64_t minutes, const std::string& token) {
     Driver d(seed);
-    d.game->nextToken = token;
+    d.game->nextGame(d.game->nextSeed(), token);
     d.game->recordKey('\r');
     d.frame();
     while (d.playing()) {
         const Plan plan = choosePlan(d);
         for (int step = 0; step < kPlanFrames && d.playing(); ++step) {
-            if (d.game->gamePlayMs >= minutes * 60000) d.game->recordKey('q');
+            if (d.game->gamePlayMs() >= minutes * 60000) d.game->recordKey('q');
             follow(plan, step, *d.game, d.frames);
             d.frame();
         }
@@ -226,7 +223,7 @@ int recordAgain(const std::string& from, const std::string& path, const std::str
         return 2;
     }
     Driver d(read.replay.seed);
-    d.game->nextToken = token;
+    d.game->nextGame(d.game->nextSeed(), token);
     d.toolkitMs = 0;
     for (const replay::Frame& frame : read.replay.frames) {
         d.toolkitMs += frame.stepMs;
@@ -234,7 +231,7 @@ int recordAgain(const std::string& from, const std::string& path, const std::str
         d.game->update({d.toolkitMs, d.width, d.height});
         d.frames += 1;
     }
-    if (d.playing() || d.game->lastReplay.empty()) {
+    if (d.playing() || d.game->lastReplay().empty()) {
         std::fprintf(stderr, "zolga-replaybot: %s: the game does not end where the replay does\n", from.c_str());
         return 1;
     }
@@ -255,7 +252,7 @@ void randomInput(Driver& d, Random& dice) {
         d.height = static_cast<std::int32_t>(dice.below(1200));
     } else if (roll < 276) game.recordKey(static_cast<unsigned char>(dice.below(256)));
     // Unpause soon after a pause or a hidden window, so that play goes on.
-    if (game.session.paused && dice.below(60) == 0) game.recordKey('p');
+    if (game.session().paused && dice.below(60) == 0) game.recordKey('p');
 }
 
 // One game of random input to its end or `minutes` of play. Random input seldom clears a
@@ -266,7 +263,7 @@ void randomGame(Driver& d, Random& dice, std::uint64_t minutes) {
     while (d.playing()) {
         if (d.frames % 2) botInput(*d.game, d.frames);
         randomInput(d, dice);
-        if (d.game->gamePlayMs > minutes * 60000) d.game->recordKey('q');
+        if (d.game->gamePlayMs() > minutes * 60000) d.game->recordKey('q');
         d.frame();
     }
 }
@@ -285,10 +282,10 @@ int soak(std::uint64_t stages, std::uint64_t seed) {
     while (played < stages) {
         Driver d(dice.next());
         randomGame(d, dice, 30);
-        played += d.game->session.level;
+        played += d.game->session().level;
         frames += d.frames;
         games += 1;
-        const VerifyResult result = verifyBytes(d.game->lastReplay.data(), d.game->lastReplay.size());
+        const VerifyResult result = verifyBytes(d.game->lastReplay().data(), d.game->lastReplay().size());
         if (result.status != VerifyResult::Status::Agrees) {
             std::fprintf(stderr, "zolga-replaybot: game %llu (seed %llu) does not verify: %s%llu\n",
                          static_cast<unsigned long long>(games), static_cast<unsigned long long>(result.seed),
@@ -307,19 +304,19 @@ int soak(std::uint64_t stages, std::uint64_t seed) {
 int recordLongest(const std::string& path, std::uint64_t seed, const std::string& token) {
     constexpr std::uint32_t kSteps[6] = {4, 4, 4, 4, 4, 5};  // 240 frames a second
     Driver d(seed);
-    d.game->nextToken = token;
+    d.game->nextGame(d.game->nextSeed(), token);
     d.game->recordKey('\r');
     d.frame();
     d.game->recordKey('p');
     std::uint64_t n = 0;
     while (d.playing()) {
         // The quit's own frame and the end must still fit.
-        if (d.game->gameFrames + 2 >= replay::kMaxFrames || d.game->gamePlayMs + 2 * 5 > replay::kMaxPlayMs)
+        if (d.game->gameFrames() + 2 >= replay::kMaxFrames || d.game->gamePlayMs() + 2 * 5 > replay::kMaxPlayMs)
             d.game->recordKey('q');
         d.toolkitMs += kSteps[n++ % 6];
         d.game->update({d.toolkitMs, d.width, d.height});
     }
-    if (d.game->lastReplay.empty()) {
+    if (d.game->lastReplay().empty()) {
         std::fputs("zolga-replaybot: the game kept no replay\n", stderr);
         return 1;
     }
@@ -338,7 +335,7 @@ int bench(std::uint64_t games) {
         for (int i = 0; i < kRounds; ++i)
             if (verifyBytes(file.data(), file.size()).status != VerifyResult::Status::Agrees) return 1;
         verifySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRounds;
-        playMinutes += static_cast<double>(d.game->gamePlayMs) / 60000.0;
+        playMinutes += static_cast<double>(d.game->gamePlayMs()) / 60000.0;
         bytes += static_cast<double>(file.size());
     }
     std::printf("%llu bot games, %.1f minutes of play: verify %.2f ms a minute of play (%.3f s for ten "

@@ -72,10 +72,6 @@ public:
     // Moves, slows (4 percent on decay frames) and fades the debris; ends the explosion when due.
     void updateDebris(const Frame& frame);
 
-    // Draws the outline and marks in absolute window units, or the debris while exploding
-    // (the drawing library defines it; the update never draws).
-    void draw() const;
-
     // Feeds every field that play reads into `hash`, times as ms after `origin` (the
     // game's start), so that the same game hashes alike whenever it was played.
     virtual void hashInto(StateHash& hash, std::int64_t origin) const;

@@ -31,10 +31,6 @@ public:
     void setTilt(Tilt tilt);
     // Bursts into four segments; ignored while exploding.
     void hit(const Frame& frame);
-    // Draws the laser in flight, or the one that ended in the last update, where it ended
-    // (the drawing library defines it).
-    void drawLaser() const;
-
     std::unique_ptr<PlayerLaser> laser;  // null when none is in flight
     std::unique_ptr<PlayerLaser> spentLaser;  // ended in the last update: drawn once more
     Outline levelOutline;

@@ -95,7 +95,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
     if (serverGiven && !webAddress(line.tableUrl))
         return refused(line, "--server '" + line.tableUrl + "' is not an http:// or https:// address");
     if (nameGiven) {
-        std::optional<std::string> name = table::tableName(line.tableName);
+        std::optional<std::string> name = table::normalName(line.tableName);
         if (!name) return refused(line, "--name '" + line.tableName + "' is not " + table::kNameRule);
         line.tableName = *name;  // the form the table keeps it in
     }

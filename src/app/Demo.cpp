@@ -4,51 +4,143 @@
 #include "replay/ReplayReader.h"
 #include "session/GameSession.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace {
 
-// Whether the replay's game plays true for as long as a demo shows it: every checkpoint
-// in that stretch, and the end when it falls in it, agree.
-bool playsTrue(const replay::Replay& replay) {
+// Frames a turn of the test plays: a few milliseconds of work.
+constexpr int kTrialFramesATurn = 600;
+
+}  // namespace
+
+// A replay's game played for as long as a demo shows it: it plays true when every
+// checkpoint in that stretch, and the end when it falls in it, agree.
+struct DemoChooser::Trial {
+    explicit Trial(replay::ReadResult read)
+        : read(std::move(read)),
+          game(std::make_unique<Game>(silence, GameOptions{this->read.replay.seed, PlayedBy::Replay})),
+          player(*game, this->read.replay) {}
+
+    replay::ReadResult read;
     Silence silence;
-    auto game = std::make_unique<Game>(silence, replay.seed);
-    ReplayPlayer player(*game, replay);
-    while (!player.finished() && player.toolkitMs < kDemoLongestMs) player.step();
-    return !player.diverged();
+    std::unique_ptr<Game> game;
+    ReplayPlayer player;
+};
+
+DemoChooser::DemoChooser(std::vector<std::uint8_t> best, std::string shippedPath)
+    : best(std::move(best)), shippedPath(std::move(shippedPath)) {
+    if (this->best.empty()) next = 1;
 }
 
-// Takes `read` as the demo when it reads and plays true; true when it did.
-bool take(replay::ReadResult& read, DemoChoice& choice) {
-    if (!read.ok() || !playsTrue(read.replay)) return false;
-    choice.ok = true;
-    choice.replay = std::move(read.replay);
-    return true;
+DemoChooser::~DemoChooser() = default;
+
+bool DemoChooser::tryNext() {
+    trial.reset();
+    while (next < 2) {
+        replay::ReadResult read;
+        if (next++ == 0) {
+            read = replay::decode(best.data(), best.size());
+            if (read.ok()) return trial = std::make_unique<Trial>(std::move(read)), true;
+            chosen.complaint = "the best game's replay does not play for the demo (" + read.message + ")";
+        } else {
+            const std::vector<std::uint8_t>* carried = platform::shippedDemo();
+            read = carried ? replay::decode(carried->data(), carried->size()) : replay::readFile(shippedPath);
+            if (read.ok()) return trial = std::make_unique<Trial>(std::move(read)), true;
+            if (!chosen.complaint.empty()) chosen.complaint += "; ";
+            chosen.complaint += "no demo: " + shippedPath + ": " + read.message;
+        }
+    }
+    return false;
+}
+
+bool DemoChooser::step() {
+    if (!trial && !tryNext()) return false;
+    ReplayPlayer& player = trial->player;
+    for (int i = 0; i < kTrialFramesATurn && !player.finished() && player.toolkitMs < kDemoLongestMs; ++i)
+        player.step();
+    if (!player.finished() && player.toolkitMs < kDemoLongestMs) return true;
+    if (!player.diverged()) {
+        chosen.ok = true;
+        chosen.replay = std::move(trial->read.replay);
+        trial.reset();
+        return false;
+    }
+    // Diverged: said, and the next in line is tried.
+    if (next == 1) {
+        chosen.complaint = "the best game's replay does not play for the demo (it diverges under these rules)";
+    } else {
+        if (!chosen.complaint.empty()) chosen.complaint += "; ";
+        chosen.complaint += "no demo: " + shippedPath + " diverges under these rules";
+    }
+    trial.reset();
+    return next < 2;
+}
+
+namespace {
+
+// The one choice under way: inTurns takes a plain function.
+struct Choosing {
+    Game* game = nullptr;
+    std::unique_ptr<DemoChooser> chooser;
+};
+Choosing choosing;
+
+bool chooseATurn() {
+    if (choosing.chooser->step()) return true;
+    DemoChoice& choice = choosing.chooser->choice();
+    if (!choice.complaint.empty()) std::fprintf(stderr, "zolga-virade: %s\n", choice.complaint.c_str());
+    choosing.game->offerDemo(choice.ok ? std::optional<replay::Replay>(std::move(choice.replay)) : std::nullopt);
+    choosing.chooser.reset();
+    return false;
 }
 
 }  // namespace
 
-DemoChoice chooseDemo(const std::vector<std::uint8_t>& best, const std::string& shippedPath) {
-    DemoChoice choice;
-    if (!best.empty()) {
-        replay::ReadResult read = replay::decode(best.data(), best.size());
-        if (take(read, choice)) return choice;
-        choice.complaint = "the best game's replay does not play for the demo (" +
-                           (read.ok() ? std::string("it diverges under these rules") : read.message) +
-                           ")";
+void chooseDemoInTurns(Game& game, const std::string& shippedPath) {
+    choosing.game = &game;
+    choosing.chooser = std::make_unique<DemoChooser>(platform::keptReplay(true), shippedPath);
+    platform::inTurns(chooseATurn);
+}
+
+DemoSchedule::DemoSchedule() = default;
+
+DemoSchedule::~DemoSchedule() = default;
+
+void DemoSchedule::offer(std::optional<replay::Replay> offered) { replay = std::move(offered); }
+
+DemoSchedule::Step DemoSchedule::update(std::int64_t now, bool on) {
+    if (demo) {
+        if (demo->advance(now)) return Step::Showing;
+        demo.reset();
+        idleSince = now;
+        return Step::Ended;
     }
-    const std::vector<std::uint8_t>* carried = platform::shippedDemo();
-    replay::ReadResult shipped =
-        carried ? replay::decode(carried->data(), carried->size()) : replay::readFile(shippedPath);
-    if (take(shipped, choice)) return choice;
-    if (!choice.complaint.empty()) choice.complaint += "; ";
-    choice.complaint += "no demo: " + shippedPath + (shipped.ok() ? " diverges under these rules" : ": " + shipped.message);
-    return choice;
+    if (!on) return Step::Title;
+    if (!idleSince) idleSince = now;
+    if (now - *idleSince < kDemoIdleMs) return Step::Title;
+    idleSince = now;  // with no demo to play, the title waits as long again
+    if (!replay) return Step::Title;
+    demo = std::make_unique<Demo>(*replay, now);
+    demo->advance(now);
+    return Step::Started;
+}
+
+bool DemoSchedule::pressed(std::int64_t now) {
+    idleSince = now;
+    if (!demo) return false;
+    demo.reset();
+    return true;
+}
+
+void DemoSchedule::reset() {
+    demo.reset();
+    idleSince.reset();
 }
 
 Demo::Demo(replay::Replay replay, std::int64_t now)
     : recorded(std::move(replay)),
-      game(std::make_unique<Game>(silence, recorded.seed)),
+      game(std::make_unique<Game>(silence, GameOptions{recorded.seed, PlayedBy::Replay})),
       caption("DEMO", 0, 0, 1.0f, 255, 128, 0),
       player(*game, recorded),
       startMs(now),
@@ -56,14 +148,11 @@ Demo::Demo(replay::Replay replay, std::int64_t now)
 
 bool Demo::advance(std::int64_t now) {
     if (now - startMs >= kDemoLongestMs) return false;
-    dueMs += static_cast<std::uint64_t>(now - lastMs);
+    player.watch(static_cast<std::uint64_t>(now - lastMs));
     lastMs = now;
-    player.playDue(dueMs);
     // In the band above the field, centred between the score and the level: nothing else
     // is drawn there.
-    const GameSession& s = game->session;
-    const float scoreRight = s.scoreLabel->x + static_cast<float>(scaledWidth(*s.scoreLabel));
-    const float middle = (scoreRight + s.levelLabel->x) / 2;
-    caption.setPosition(middle - static_cast<float>(scaledWidth(caption)) / 2, static_cast<float>(s.topY + 10));
+    const GameSession& s = game->session();
+    caption.setPosition(s.hudGapMiddle() - static_cast<float>(scaledWidth(caption)) / 2, s.hudBaseline());
     return !player.finished();
 }

@@ -6,7 +6,8 @@
 // recorded game's end; Game ends it sooner on any press.
 #pragma once
 
-#include "app/Playback.h"
+#include "app/DemoSchedule.h"
+#include "app/ReplayPlayer.h"
 #include "replay/Replay.h"
 #include "sound/SoundSink.h"
 #include "text/TextLabel.h"
@@ -29,9 +30,37 @@ struct DemoChoice {
     std::string complaint;
 };
 
-// The best kept (`best`, its bytes; empty when none) when it reads and its first
-// kDemoLongestMs play true, else the replay at `shippedPath` under the same test.
-DemoChoice chooseDemo(const std::vector<std::uint8_t>& best, const std::string& shippedPath);
+// Chooses the demo: the best kept (`best`, its bytes; empty when none) when it reads and its
+// first kDemoLongestMs play true, else the replay at `shippedPath` under the same test. The
+// test plays a minute of game, so it goes a stretch at a time (step), never inside a frame.
+class DemoChooser {
+public:
+    DemoChooser(std::vector<std::uint8_t> best, std::string shippedPath);
+    DemoChooser(const DemoChooser&) = delete;
+    DemoChooser& operator=(const DemoChooser&) = delete;
+    ~DemoChooser();
+
+    // Tests a stretch of the replay under test; false once the choice is made.
+    bool step();
+    // The choice, once step has answered false.
+    DemoChoice& choice() { return chosen; }
+
+private:
+    struct Trial;
+    // Sets up the test of the next replay in line; false when none is left.
+    bool tryNext();
+
+    std::vector<std::uint8_t> best;
+    std::string shippedPath;
+    int next = 0;  // 0 the best kept, 1 the shipped one, 2 none left
+    std::unique_ptr<Trial> trial;
+    DemoChoice chosen;
+};
+
+// The title's demo for `game` chosen at start-up from the best kept replay and the shipped
+// one at `shippedPath`, in turns (platform::inTurns); a replay passed over is said on
+// stderr, once. `game` must outlive the choosing.
+void chooseDemoInTurns(Game& game, const std::string& shippedPath = kShippedDemoPath);
 
 class Demo {
 public:
@@ -54,5 +83,4 @@ private:
     ReplayPlayer player;
     std::int64_t startMs;
     std::int64_t lastMs;
-    std::uint64_t dueMs = 0;
 };

@@ -4,23 +4,24 @@
 #include "app/Demo.h"
 #include "app/Game.h"
 #include "app/ScreenList.h"
+#include "draw/Draw.h"
 #include "text/TextLabel.h"
 
 void Game::draw() const {
-    if (demo)
+    if (const Demo* demo = demoSchedule.showing())
         demo->draw();
-    else if (screen == ScreenState::Playing)
-        session.draw();
+    else if (shown == ScreenState::Playing)
+        ::draw(play);
     else
-        screens.draw();
+        screenList.draw();
 }
 
 void ScreenList::draw() const {
-    for (const auto& label : labels) label->draw();
+    for (const auto& label : labels) ::draw(*label);
 }
 
 void Demo::draw() const {
-    if (game->screen != ScreenState::Playing) return;  // before its first frame
+    if (game->screen() != ScreenState::Playing) return;  // before its first frame
     game->draw();
-    caption.draw();
+    ::draw(caption);
 }

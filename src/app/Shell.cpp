@@ -3,6 +3,7 @@
 
 #include "app/Game.h"
 #include "platform/Platform.h"
+#include "replay/ReplayReader.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -71,30 +72,49 @@ FieldSize placeField(int width, int height) {
     return {width, height};
 }
 
+// The platform's own answer, asked each time: the player may have left full screen
+// another way (the browser's Esc, the window manager), or the browser refused it.
+void requestFullScreen(bool on) {
+    if (on != platform::isFullScreen()) platform::setFullScreen(on);
+}
+
+void actOn(Game& game, const FrameResult& result) {
+    // The game that started took its seed: the next one gets a fresh one, outside the update.
+    if (result.seedTaken) {
+        game.nextGame(freshSeed(), game.nextToken());
+        if (game.playedBy() == PlayedBy::Player) game.tellHighScore(platform::keptHighScore());
+    }
+    if (result.finished && game.playedBy() == PlayedBy::Player) {
+        const FinishedGame& finished = *result.finished;
+        const bool best = finished.newHighScore && platform::keepHighScore(finished.score);
+        if (!game.lastReplay().empty()) platform::keepReplay(game.lastReplay(), best);
+        // The best game kept is the title's demo from now on: recorded by this very game, it
+        // plays true.
+        if (best && !game.lastReplay().empty()) {
+            replay::ReadResult read = replay::decode(game.lastReplay().data(), game.lastReplay().size());
+            if (read.ok()) game.offerDemo(std::move(read.replay));
+        }
+        // A game played with the table's token goes to the table at game over (not when
+        // quit), unless it outlasted what a replay holds and so has none.
+        if (finished.byGameOver && !game.gameToken().empty() && !game.lastReplay().empty())
+            platform::submitToTable(game.lastReplay());
+    }
+    if (result.switchFullScreen) requestFullScreen(!platform::isFullScreen());
+    if (result.quit) platform::quit();
+}
+
 void onDisplay() {
     const FieldSize field = placeField(kScreenWidth, kScreenHeight);
     const FrameInput input{static_cast<std::uint32_t>(glutGet(GLUT_ELAPSED_TIME)), field.width, field.height};
     // The world table's token and seed for the next game, when one arrives or the one held
     // grows too old (nothing without a table).
-    if (auto next = platform::nextTableGame(running->nextToken)) {
-        running->nextToken = next->token;
-        running->nextSeed = next->token.empty() ? freshSeed() : next->seed;
-    }
-    running->update(input);
-    // The game that started took its seed: the next one gets a fresh one, outside the update.
-    if (running->seedTaken) {
-        running->nextSeed = freshSeed();
-        running->seedTaken = false;
-    }
-    // A game played with the table's token goes to the table at game over (not when quit),
-    // unless it outlasted what a replay holds and so has none.
-    if (running->gameEndedThisFrame && running->screen == ScreenState::GameOver && !running->playingBack &&
-        !running->gameToken.empty() && !running->lastReplay.empty())
-        platform::submitToTable(running->lastReplay);
+    if (auto next = platform::nextTableGame(running->nextToken()))
+        running->nextGame(next->token.empty() ? freshSeed() : next->seed, next->token);
+    actOn(*running, running->update(input));
     // The table's answer shows on the GAME OVER screen of the game it ranks, if it is still
     // up (a new game started meanwhile only hears it on stderr).
-    if (auto verdict = platform::tableVerdict(); verdict && running->screen == ScreenState::GameOver)
-        running->screens.showTableVerdict(verdict->c_str());
+    if (auto verdict = platform::tableVerdict(); verdict && running->screen() == ScreenState::GameOver)
+        running->showTableVerdict(verdict->c_str());
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     running->draw();
     glutSwapBuffers();

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class Game;
+struct FrameResult;
 
 // The game the callbacks drive from now on.
 void attachGame(Game& game);
@@ -20,6 +21,14 @@ void listen();
 
 // A seed for a new game from the system's entropy (the browser's, in the page).
 std::uint64_t freshSeed();
+
+// Does what a frame of `game` handed back: a fresh seed for the next game and the kept
+// high score it is to beat, read afresh as it starts; a finished live
+// game's high score and replay kept (and sent to the world table when it took its token),
+// full screen switched, the program left.
+void actOn(Game& game, const FrameResult& result);
+// Full screen on or off through the platform.
+void requestFullScreen(bool on);
 
 // A field's size in the game's units.
 struct FieldSize {

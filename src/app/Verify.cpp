@@ -1,6 +1,6 @@
 #include "app/Verify.h"
 
-#include "app/Playback.h"
+#include "app/ReplayPlayer.h"
 #include "replay/ReplayReader.h"
 #include "sound/SoundSink.h"
 
@@ -32,7 +32,7 @@ VerifyResult verify(const replay::ReadResult& read) {
 
     Silence silence;
     // The game is large (its lists and labels): on the heap, so a server's thread can verify too.
-    auto game = std::make_unique<Game>(silence, file.seed);
+    auto game = std::make_unique<Game>(silence, GameOptions{file.seed, PlayedBy::Replay});
     ReplayPlayer player(*game, file);
     while (player.step()) {
     }

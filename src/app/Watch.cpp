@@ -1,6 +1,7 @@
 #include "app/Watch.h"
 
 #include "app/Shell.h"
+#include "draw/Draw.h"
 #include "platform/Platform.h"
 #include "text/TextLabel.h"
 
@@ -25,7 +26,6 @@ struct Watcher {
     bool started = false;
     bool over = false;  // the replay has played, or diverged, and said so
     std::uint32_t lastMs = 0;
-    std::uint64_t dueMs = 0;  // watched time not yet played
     void (*leave)() = nullptr;
     TextLabel ended, diverged, leaving;
 };
@@ -52,7 +52,7 @@ void sayOver() {
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         watcher.diverged = centredLabel(shown, kDivergedY, 0.75f, 255, 64, 64);
     } else {
-        watcher.game->screens.removePrompt();
+        watcher.game->removePrompt();
         watcher.ended = centredLabel("END OF REPLAY", kPromptY, 0.75f, 255, 128, 0);
     }
 }
@@ -65,9 +65,8 @@ void onWatchDisplay() {
     ReplayPlayer& player = *watcher.player;
     if (!watcher.paused) {
         if (!player.finished()) {
-            watcher.dueMs += std::uint64_t{elapsed} * (watcher.fast ? kFastSpeed : 1);
-            player.playDue(watcher.dueMs);
-        } else if (!player.diverged() && watcher.game->screen != ScreenState::Playing) {
+            player.watch(std::uint64_t{elapsed} * (watcher.fast ? kFastSpeed : 1));
+        } else if (!player.diverged() && watcher.game->screen() != ScreenState::Playing) {
             // The last screen's captions finish fading in on the watcher's own clock; play
             // itself never goes on past the replay.
             player.toolkitMs += elapsed;
@@ -80,10 +79,10 @@ void onWatchDisplay() {
     watcher.game->draw();
     if (watcher.over) {
         if (player.diverged())
-            watcher.diverged.draw();
+            draw(watcher.diverged);
         else
-            watcher.ended.draw();
-        watcher.leaving.draw();
+            draw(watcher.ended);
+        draw(watcher.leaving);
     }
     glutSwapBuffers();
 }

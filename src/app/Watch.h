@@ -7,7 +7,7 @@
 // screen and on stderr.
 #pragma once
 
-#include "app/Playback.h"
+#include "app/ReplayPlayer.h"
 
 // Hands the toolkit's display and key callbacks to the watcher: `player` plays its replay
 // through `game` (all must outlive the watching). A q stops the game's sounds and calls

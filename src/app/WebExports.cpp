@@ -39,13 +39,7 @@ EM_JS(void, tellPageScreen, (int screen), {
 // 1 playing, 2 stage report, 3 game over.
 int screenShown() {
     const Game* running = runningGame();
-    if (!running) return 0;
-    switch (running->screen) {
-        case ScreenState::Title: return 0;
-        case ScreenState::Playing: return running->session.stageReportShown ? 2 : 1;
-        case ScreenState::GameOver: return 3;
-    }
-    return 0;
+    return running ? static_cast<int>(running->screenShown()) : 0;
 }
 
 // The page hears of each change of the screen shown, so that it follows the game without
@@ -108,8 +102,7 @@ EMSCRIPTEN_KEEPALIVE int zv_next_game(const char* seed, const char* token) {
     const auto [stop, error] = std::from_chars(seed, end, value);
     if (!running || seed == end || stop != end || error != std::errc() || std::strlen(token) > replay::kMaxTokenBytes)
         return 0;
-    running->nextSeed = value;
-    running->nextToken = token;
+    running->nextGame(value, token);
     return 1;
 }
 
@@ -123,7 +116,7 @@ EMSCRIPTEN_KEEPALIVE double zv_token_refresh_ms() { return static_cast<double>(t
 
 EMSCRIPTEN_KEEPALIVE const char* zv_table_name(const char* typed) {
     static std::string name;
-    name = table::tableName(typed).value_or("");
+    name = table::normalName(typed).value_or("");
     return name.c_str();
 }
 
@@ -142,16 +135,16 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* zv_buffer(std::size_t size) {
 // 1 while the next game's token waits; 0 once a game has taken it (or none was given).
 EMSCRIPTEN_KEEPALIVE int zv_has_next_token() {
     const Game* running = playerGame();
-    return running && !running->nextToken.empty();
+    return running && !running->nextToken().empty();
 }
 
 // The bytes of the last finished game's replay, valid until the next game ends.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* zv_last_replay() {
-    return playerGame() ? playerGame()->lastReplay.data() : nullptr;
+    return playerGame() ? playerGame()->lastReplay().data() : nullptr;
 }
 
 EMSCRIPTEN_KEEPALIVE std::size_t zv_last_replay_size() {
-    return playerGame() ? playerGame()->lastReplay.size() : 0;
+    return playerGame() ? playerGame()->lastReplay().size() : 0;
 }
 
 // A finger of the page's touch controls coming down (lifted 0) or lifting (1) in a zone:
@@ -176,7 +169,7 @@ EMSCRIPTEN_KEEPALIVE const char* zv_watch(const std::uint8_t* data, std::size_t 
     if (!live) return nullptr;
     live->stop();
     next->live = live;
-    next->game = std::make_unique<Game>(live->sound, next->read.replay.seed);
+    next->game = std::make_unique<Game>(live->sound(), GameOptions{next->read.replay.seed, PlayedBy::Replay});
     next->player = std::make_unique<ReplayPlayer>(*next->game, next->read.replay);
     watching = std::move(next);
     attachGame(*watching->game);
@@ -200,7 +193,7 @@ EMSCRIPTEN_KEEPALIVE double zv_watch_end() {
 }
 
 // The score of the game on the screen (the one watched, during a watch).
-EMSCRIPTEN_KEEPALIVE std::uint32_t zv_score() { return runningGame() ? runningGame()->session.score : 0; }
+EMSCRIPTEN_KEEPALIVE std::uint32_t zv_score() { return runningGame() ? runningGame()->session().score : 0; }
 
 // The screen shown, as the page is told of it: for the browser tests.
 EMSCRIPTEN_KEEPALIVE int zv_screen() { return screenShown(); }

@@ -1,5 +1,6 @@
 // Zolga Virade: reads its options, opens the window, starts the sounds and hands control to GLUT.
 #include "app/CommandLine.h"
+#include "app/Demo.h"
 #include "app/Game.h"
 #include "app/Shell.h"
 #include "app/Verify.h"
@@ -63,7 +64,8 @@ int main(int argc, char** argv) {
 
     // Static, so that quitting through exit() still closes the audio device after the game.
     static SoundBank soundBank;
-    static Game game(soundBank, freshSeed());
+    const PlayedBy playedBy = options.action == CommandLine::Action::Replay ? PlayedBy::Replay : PlayedBy::Player;
+    static Game game(soundBank, GameOptions{freshSeed(), playedBy, options.demo});
     attachGame(game);
 
     // The size comes first so that the toolkit's -geometry overrides it.
@@ -73,8 +75,8 @@ int main(int argc, char** argv) {
     glutCreateWindow("Zolga Virade");
 
     listen();
-    platform::paceFrames([] { return runningGame()->playingBack ? watchStill() : runningGame()->still(); });
-    if (options.fullScreen) game.requestFullScreen(true);
+    platform::paceFrames([] { return runningGame()->playedBy() == PlayedBy::Replay ? watchStill() : runningGame()->still(); });
+    if (options.fullScreen) requestFullScreen(true);
 
     if (options.sound) {
         platform::prepareSounds();
@@ -95,7 +97,7 @@ int main(int argc, char** argv) {
         // Leaving a replay that diverged says so in the exit status, as --verify does.
         watchReplay(game, player, [] { std::exit(player.diverged() ? 1 : 0); });
     } else {
-        game.demoOn = options.demo;
+        if (options.demo) chooseDemoInTurns(game);
         if (!options.tableUrl.empty()) platform::openWorldTable(options.tableUrl, options.tableName);
         game.openTitle(platform::keptHighScore());
     }

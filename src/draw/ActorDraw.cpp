@@ -1,4 +1,6 @@
 // Drawing an actor: its outline and marks with an optional rotation, or its debris.
+#include "draw/Draw.h"
+
 #include "actors/Actor.h"
 #include "actors/Outlines.h"
 #include "actors/PlayerShip.h"
@@ -47,25 +49,26 @@ void sendColour(const float colour[3]) {
     glColor3ub(static_cast<GLubyte>(colour[0]), static_cast<GLubyte>(colour[1]), static_cast<GLubyte>(colour[2]));
 }
 
-void Actor::draw() const {
-    if (exploding) {
-        drawDebris(*this);
+void draw(const Actor& actor) {
+    if (actor.exploding) {
+        drawDebris(actor);
         return;
     }
-    if (!outline) return;
+    if (!actor.outline) return;
     glPushMatrix();
     glLoadIdentity();
-    sendColour(colour);
-    glTranslatef(x, y, 0);
-    if (axis[0] != 0 || axis[1] != 0 || axis[2] != 0) glRotatef(angle, axis[0], axis[1], axis[2]);
+    sendColour(actor.colour);
+    glTranslatef(actor.x, actor.y, 0);
+    const float* axis = actor.axis;
+    if (axis[0] != 0 || axis[1] != 0 || axis[2] != 0) glRotatef(actor.angle, axis[0], axis[1], axis[2]);
     glBegin(GL_LINE_LOOP);
-    for (const Vec2& p : outline->points) glVertex2f(p.x, p.y);
+    for (const Vec2& p : actor.outline->points) glVertex2f(p.x, p.y);
     glEnd();
-    drawMarks(marks);
+    drawMarks(actor.marks);
     glPopMatrix();
 }
 
-void PlayerShip::drawLaser() const {
-    if (laser) laser->draw();
-    if (spentLaser) spentLaser->draw();
+void drawLaser(const PlayerShip& ship) {
+    if (ship.laser) draw(*ship.laser);
+    if (ship.spentLaser) draw(*ship.spentLaser);
 }

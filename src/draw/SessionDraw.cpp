@@ -1,4 +1,6 @@
 // Drawing the playing screen as the session's last update left it.
+#include "draw/Draw.h"
+
 #include "session/GameSession.h"
 
 #include "actors/Alien.h"
@@ -38,22 +40,22 @@ void drawStars(const std::vector<Star>& stars) {
 
 }  // namespace
 
-void GameSession::draw() const {
-    if (stageReportShown) {
-        for (const auto& label : reportLabels) label->draw();
+void draw(const GameSession& session) {
+    if (session.stageReportShown) {
+        for (const auto& label : session.reportLabels) draw(*label);
     } else {
-        if (playerShip && !shipEntering) {
+        if (session.playerShip && !session.shipEntering) {
             // A paused laser is hidden, as the ship in play holds still.
-            if (!paused) playerShip->drawLaser();
-            playerShip->draw();
+            if (!session.paused) drawLaser(*session.playerShip);
+            draw(*session.playerShip);
         }
-        for (const auto& alien : aliens) alien->draw();
-        for (const auto& missile : missiles) missile->draw();
+        for (const auto& alien : session.aliens) draw(*alien);
+        for (const auto& missile : session.missiles) draw(*missile);
     }
-    drawBoundaryLines(static_cast<float>(frame.windowWidth), static_cast<float>(bottomY), static_cast<float>(topY));
-    for (const auto& ship : reserveShips) ship->draw();
-    drawStars(stars);
-    if (shipEntering && playerShip) playerShip->draw();
-    scoreLabel->draw();
-    levelLabel->draw();
+    drawBoundaryLines(static_cast<float>(session.frame.windowWidth), static_cast<float>(session.bottomY), static_cast<float>(session.topY));
+    for (const auto& ship : session.reserveShips) draw(*ship);
+    drawStars(session.stars);
+    if (session.shipEntering && session.playerShip) draw(*session.playerShip);
+    draw(*session.scoreLabel);
+    draw(*session.levelLabel);
 }

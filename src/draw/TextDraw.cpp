@@ -1,4 +1,6 @@
 // Drawing a text label: its glyphs through the stroke font, scaled, in its colour.
+#include "draw/Draw.h"
+
 #include "text/TextLabel.h"
 
 #include "draw/Colour.h"
@@ -6,12 +8,12 @@
 
 #include <GL/gl.h>
 
-void TextLabel::draw() const {
+void draw(const TextLabel& label) {
     glPushMatrix();
     glLoadIdentity();
-    sendColour(colour);
-    glTranslatef(x, y, 0);
-    glScalef(scale, scale, 1);
-    for (const Glyph& glyph : glyphs) StrokeFont::drawChar(glyph.code, glyph.xOffset);
+    sendColour(label.colour);
+    glTranslatef(label.x, label.y, 0);
+    glScalef(label.scale, label.scale, 1);
+    for (const Glyph& glyph : label.glyphs) StrokeFont::drawChar(glyph.code, glyph.xOffset);
     glPopMatrix();
 }

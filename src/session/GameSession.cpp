@@ -88,7 +88,7 @@ void GameSession::newGame(const Frame& in) {
     stars.clear();
     for (int i = 0; i < kStarCount; ++i) stars.emplace_back(currentFrame());
 
-    scoreLabel->setPosition(10.0f, static_cast<float>(topY + 10));
+    scoreLabel->setPosition(10.0f, hudBaseline());
     updateScoreLabel();
 
     updateLevelLabel();  // "LEVEL 1", right-aligned

@@ -44,10 +44,6 @@ public:
     // report shows), then replaces a lost ship; false when the last ship is lost (the
     // game is over). Draws nothing.
     bool update(const Frame& frame);
-    // Draws the playing screen as the last update left it: the report or the play, the
-    // boundary lines, the reserve, the stars, a ship gliding in and the HUD (no clear,
-    // no swap; the drawing library defines it).
-    void draw() const;
     // Enter, space, "m" and "p" during play, at the frame's time; every other key is ignored.
     void keyPressed(unsigned char key, const Frame& frame);
     void setArrowKey(int key, KeyAction action);
@@ -89,6 +85,10 @@ public:
     void updateScoreLabel();
     // Reprints "LEVEL n" right-aligned 10 units from the window's right edge.
     void updateLevelLabel();
+    // The free place in the band above the field, between the score and the level, where
+    // nothing of the HUD is drawn: its middle's x and the line the captions there sit on.
+    float hudGapMiddle() const;
+    float hudBaseline() const { return static_cast<float>(topY + 10); }
     // Builds the six-line report, pays the accuracy bonus and waits for Enter.
     void showStageReport();
 

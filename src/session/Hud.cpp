@@ -54,7 +54,12 @@ void GameSession::updateLevelLabel() {
     std::snprintf(text, sizeof text, "LEVEL %d", static_cast<int>(level));
     levelLabel->setText(text);
     levelLabel->setPosition(static_cast<float>(frame.windowWidth - scaledWidth(*levelLabel) - 10),
-                            static_cast<float>(topY + 10));
+                            hudBaseline());
+}
+
+float GameSession::hudGapMiddle() const {
+    const float scoreRight = scoreLabel->x + static_cast<float>(scaledWidth(*scoreLabel));
+    return (scoreRight + levelLabel->x) / 2;
 }
 
 void GameSession::showStageReport() {

@@ -26,7 +26,7 @@ constexpr std::int64_t kTokenRefreshMs = kWallAllowanceMs / 2;
 // The one form of a name: leading and trailing spaces dropped and each run of spaces
 // inside made one, so that "ACE ", " ACE" and "ACE" are one name. Nothing when what is
 // left is not 1 to 16 ASCII letters, digits, spaces, '-', '_' or '.'.
-inline std::optional<std::string> tableName(std::string_view typed) {
+inline std::optional<std::string> normalName(std::string_view typed) {
     std::string name;
     bool space = false;
     for (char c : typed) {
@@ -49,7 +49,7 @@ inline std::optional<std::string> tableName(std::string_view typed) {
     return name;
 }
 
-// What a name may be, for the sentence a program shows when tableName refuses one.
+// What a name may be, for the sentence a program shows when normalName refuses one.
 constexpr const char* kNameRule = "1 to 16 letters, digits, spaces, '-', '_' or '.'";
 static_assert(kMaxNameLength == 16, "kNameRule names the longest name");
 

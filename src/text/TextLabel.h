@@ -33,8 +33,6 @@ public:
     // Advances a running fade by the milliseconds since its previous step (the first step,
     // at `now`, only starts the count).
     void update(std::int64_t now);
-    // Draws in absolute units in the current colour (the drawing library defines it).
-    void draw() const;
 
     float x = 0, y = 0;
     float scale = 1.0f;

@@ -1,4 +1,5 @@
 #include "ActorsFixture.h"
+#include "draw/Draw.h"
 
 #include <GL/gl.h>
 
@@ -64,7 +65,7 @@ TEST_F(ActorTest, DrawRotatesOnlyAboutANonZeroAxis) {
     p.setPosition(100, 200);
     p.setRotation(90, 0, 0, 0);
     glTranslatef(300, 300, 0);  // whatever the caller left in the matrix is ignored
-    p.draw();
+    draw(p);
     auto loop = fakegl::primitives(GL_LINE_LOOP).at(0);
     EXPECT_NEAR(loop.vertices[0].x, 110, 1e-3);
     EXPECT_NEAR(loop.vertices[0].y, 200, 1e-3);
@@ -72,7 +73,7 @@ TEST_F(ActorTest, DrawRotatesOnlyAboutANonZeroAxis) {
 
     fakegl::clearLog();
     p.rotateBy(0, 0, 0, 1);  // keeps the angle, takes the axis
-    p.draw();
+    draw(p);
     loop = fakegl::primitives(GL_LINE_LOOP).at(0);
     EXPECT_NEAR(loop.vertices[0].x, 100, 1e-3);  // counter-clockwise by 90 degrees
     EXPECT_NEAR(loop.vertices[0].y, 210, 1e-3);
@@ -86,7 +87,7 @@ TEST_F(ActorTest, MarksAreDrawnInsideTheTransformAndColour) {
     p.colour[0] = 200.9f;
     p.colour[1] = 0.5f;
     p.colour[2] = 17.2f;
-    p.draw();
+    draw(p);
     // The first eye stroke starts at (-8, 11): turned a quarter counter-clockwise, (-11, -8).
     auto eyes = fakegl::primitives(GL_LINES);
     ASSERT_EQ(eyes.size(), 1u);
@@ -98,7 +99,7 @@ TEST_F(ActorTest, MarksAreDrawnInsideTheTransformAndColour) {
 
     fakegl::clearLog();
     p.outline = nullptr;
-    p.draw();
+    draw(p);
     EXPECT_TRUE(fakegl::calls().empty());
 }
 
@@ -122,7 +123,7 @@ TEST_F(ActorTest, ExplosionFliesSlowsFadesAndEndsAfterThreeSeconds) {
 
     // 16 ms frames: 4 percent off every frame, 512 down to about 66 after 50 frames.
     fakegl::clearLog();
-    p.draw();
+    draw(p);
     auto lines = fakegl::primitives(GL_LINES);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NEAR(lines[0].vertices[1].x, p.debris[0].posX + 5, 1e-3);
@@ -137,7 +138,7 @@ TEST_F(ActorTest, ExplosionFliesSlowsFadesAndEndsAfterThreeSeconds) {
     EXPECT_NEAR(p.debris[0].velX, 66, 1);
     EXPECT_EQ(p.colour[0], 0);  // black after about a third of a second...
     fakegl::clearLog();
-    p.draw();
+    draw(p);
     EXPECT_TRUE(fakegl::calls().empty());  // ...and then not drawn at all
     EXPECT_EQ(p.ends, 0);
 

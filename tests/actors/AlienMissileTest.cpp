@@ -1,4 +1,5 @@
 #include "ActorsFixture.h"
+#include "draw/Draw.h"
 
 #include <GL/gl.h>
 
@@ -41,7 +42,7 @@ TEST_F(AlienMissileTest, SpinsAtFiveHundredTwelveDegreesPerSecondOfAge) {
     AlienMissile m(0, 0);
     m.setPosition(300, 300);
     fakegl::clearLog();
-    m.draw();
+    draw(m);
     auto star = fakegl::primitives(GL_LINE_LOOP).at(0);
     ASSERT_EQ(star.vertices.size(), 8u);
     EXPECT_FLOAT_EQ(star.vertices[0].x, 300);  // unrotated before the first update
@@ -56,7 +57,7 @@ TEST_F(AlienMissileTest, SpinsAtFiveHundredTwelveDegreesPerSecondOfAge) {
     EXPECT_NEAR(m.angle, 90, 1e-3);
     EXPECT_EQ(m.axis[2], 1);
     fakegl::clearLog();
-    m.draw();
+    draw(m);
     star = fakegl::primitives(GL_LINE_LOOP).at(0);
     EXPECT_NEAR(star.vertices[0].x - m.x, -8, 1e-3);  // the top point turned counter-clockwise to the left
     EXPECT_NEAR(star.vertices[0].y - m.y, 0, 1e-3);

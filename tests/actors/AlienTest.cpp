@@ -1,4 +1,5 @@
 #include "ActorsFixture.h"
+#include "draw/Draw.h"
 
 #include "actors/FlankAlien.h"
 #include "actors/LeaderAlien.h"
@@ -11,7 +12,7 @@ using AlienTest = ActorsTest;
 
 TEST_F(AlienTest, ShapeFlapsBetweenTwoFramesEvery600Ms) {
     auto alien = makeAlien<Alien>(15, 400, 300);
-    alien->draw();
+    draw(*alien);
     auto body = fakegl::primitives(GL_LINE_LOOP).at(0);
     ASSERT_EQ(body.vertices.size(), 12u);
     EXPECT_FLOAT_EQ(body.vertices[0].x, 392);  // frame 0: lowest point at x - 8
@@ -34,7 +35,7 @@ TEST_F(AlienTest, ShapeFlapsBetweenTwoFramesEvery600Ms) {
         EXPECT_EQ(alien->outline, &alien->outlines[s.frame]);
     }
     fakegl::clearLog();
-    alien->draw();
+    draw(*alien);
     EXPECT_FLOAT_EQ(fakegl::primitives(GL_LINE_LOOP).at(0).vertices[0].x, 395);  // frame 1: x - 5
 }
 
@@ -203,7 +204,7 @@ TEST_F(AlienTest, RunDropsOneShotAtFireAltitudeThenReturnsHomeFadingIn) {
     EXPECT_FLOAT_EQ(alien->y, 550 - 48 - 32);
     EXPECT_TRUE(alien->fadingIn);
     fakegl::clearLog();
-    alien->draw();
+    draw(*alien);
     EXPECT_EQ(fakegl::primitives(GL_LINE_LOOP).at(0).colour, (fakegl::Colour{0, 0, 0}));
     EXPECT_FALSE(alien->startAttack(f));
 

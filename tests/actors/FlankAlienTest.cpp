@@ -1,4 +1,5 @@
 #include "ActorsFixture.h"
+#include "draw/Draw.h"
 
 #include "actors/FlankAlien.h"
 
@@ -10,7 +11,7 @@ using FlankAlienTest = ActorsTest;
 
 TEST_F(FlankAlienTest, IsACyanAlien) {
     auto flank = makeAlien<FlankAlien>(9, 464, 518);
-    flank->draw();
+    draw(*flank);
     auto body = fakegl::primitives(GL_LINE_LOOP).at(0);
     EXPECT_EQ(body.vertices.size(), 12u);
     EXPECT_EQ(body.colour, (fakegl::Colour{0, 255, 255}));

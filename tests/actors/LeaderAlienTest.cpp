@@ -1,4 +1,5 @@
 #include "ActorsFixture.h"
+#include "draw/Draw.h"
 
 #include "actors/LeaderAlien.h"
 
@@ -11,7 +12,7 @@ using LeaderAlienTest = ActorsTest;
 TEST_F(LeaderAlienTest, MagentaStarSpinsWithADotAtItsCentre) {
     auto leader = makeAlien<LeaderAlien>(3, 200, 518);
     leader->angle = 90;
-    leader->draw();
+    draw(*leader);
     auto star = fakegl::primitives(GL_LINE_LOOP).at(0);
     ASSERT_EQ(star.vertices.size(), 16u);
     EXPECT_NEAR(star.vertices[0].x, 184, 1e-3);  // (0, 16) turned a quarter counter-clockwise

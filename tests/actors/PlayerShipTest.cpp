@@ -1,4 +1,5 @@
 #include "ActorsFixture.h"
+#include "draw/Draw.h"
 
 #include <GL/gl.h>
 
@@ -45,7 +46,7 @@ TEST_F(PlayerShipTest, TiltSelectsTheOutlineDrawn) {
     for (const auto& c : cases) {
         ship.setTilt(c.tilt);
         fakegl::clearLog();
-        ship.draw();
+        draw(ship);
         auto loop = fakegl::primitives(GL_LINE_LOOP).at(0);
         ASSERT_EQ(loop.vertices.size(), 6u);
         EXPECT_FLOAT_EQ(loop.vertices[0].x, 112);  // the shared nose
@@ -89,7 +90,7 @@ TEST_F(PlayerShipTest, LaserClimbsAndEndsOnceAboveTopMinus32) {
     fakegl::clearLog();
     ship.update(f);
     EXPECT_FALSE(ship.laser);
-    ship.drawLaser();
+    drawLaser(ship);
     auto drawn = fakegl::primitives(GL_LINE_LOOP);
     ASSERT_EQ(drawn.size(), 1u);
     EXPECT_FLOAT_EQ(drawn[0].vertices[0].y, 518.01f);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "FakeGL.h"
+#include "GameSetUp.h"
 #include "TestSounds.h"
 
 #include "app/Game.h"
@@ -45,8 +46,8 @@ protected:
         frame();
     }
 
-    Game game{testSounds(), 1};
-    GameSession& session = game.session;
-    ScreenState& screenState = game.screen;
-    ScreenList& screenList = game.screens;
+    Game game{testSounds(), GameOptions{1}};
+    GameSession& session = GameSetUp::session(game);
+    ScreenState& screenState = GameSetUp::screen(game);
+    ScreenList& screenList = GameSetUp::screens(game);
 };

@@ -33,8 +33,7 @@ std::vector<std::uint8_t> fileBytes(const std::string& path) {
 // its first second (so that nothing ends it early), then q.
 std::vector<std::uint8_t> pausedGame(std::uint64_t seed, std::uint32_t playMs) {
     Silence silence;
-    Game recorder(silence, seed);
-    recorder.offline = true;
+    Game recorder(silence, GameOptions{seed, PlayedBy::Tool});
     std::uint32_t ms = 1000;
     const auto frame = [&] { recorder.update({ms += 16, 800, 600}); };
     frame();  // on the title first, as a player's game: its first step is a frame's
@@ -46,7 +45,7 @@ std::vector<std::uint8_t> pausedGame(std::uint64_t seed, std::uint32_t playMs) {
     }
     recorder.recordKey('q');
     frame();
-    return recorder.lastReplay;
+    return recorder.lastReplay();
 }
 
 class DemoTest : public AppTest {
@@ -54,11 +53,14 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         dataHome = std::make_unique<ScratchDataHome>();
-        game.demoOn = true;
-        game.shippedDemoPath = kShipped;
+        GameSetUp::options(game).demoOn = true;
+        choose();
         shippedSeed = replay::readFile(kShipped).replay.seed;
     }
     void TearDown() override { dataHome.reset(); }
+
+    // The demo chosen as at start-up, from the best game kept and the shipped demo at `shipped`.
+    void choose(const std::string& shipped = kShipped) { chooseDemoInTurns(game, shipped); }
 
     // Frames of 100 ms for `ms`, as a window left alone runs them.
     void idle(int ms) {
@@ -75,8 +77,8 @@ protected:
     void expectTitle(const std::string& why) {
         EXPECT_FALSE(game.demoShowing()) << why;
         EXPECT_EQ(screenState, ScreenState::Title) << why;
-        EXPECT_FALSE(game.inGame) << why;
-        EXPECT_FALSE(game.seedTaken) << why;
+        EXPECT_FALSE(game.inGame()) << why;
+        EXPECT_EQ(game.nextSeed(), 1u) << why << ": no game took the first seed";
         EXPECT_EQ(screenList.labels.size(), 8u) << why << ": the title's captions";
     }
 
@@ -121,8 +123,8 @@ TEST_F(DemoTest, APressRestartsTheIdleCountAndEndsTheDemoWithoutStartingAGame) {
         ASSERT_TRUE(game.demoShowing()) << "20 s idle";
         EXPECT_EQ(demoSeed(), shippedSeed) << "no best game kept: the shipped demo";
         idle(3000);
-        ASSERT_EQ(game.currentDemo()->game->screen, ScreenState::Playing);
-        EXPECT_TRUE(game.currentDemo()->game->inGame);
+        ASSERT_EQ(game.currentDemo()->game->screen(), ScreenState::Playing);
+        EXPECT_TRUE(game.currentDemo()->game->inGame());
         p.press();
         expectTitle(p.name);
     }
@@ -133,8 +135,8 @@ TEST_F(DemoTest, ShowsDemoAboveTheFieldClearOfTheHudAndPlaysSilently) {
     idle(25000);
     ASSERT_TRUE(game.demoShowing());
     const Demo& demo = *game.currentDemo();
-    EXPECT_EQ(&demo.game->sound, &demo.silence) << "the recorded game plays through silence";
-    const GameSession& played = demo.game->session;
+    EXPECT_EQ(&demo.game->sound(), &demo.silence) << "the recorded game plays through silence";
+    const GameSession& played = demo.game->session();
     EXPECT_EQ(demo.caption.text(), "DEMO");
     const Box caption = drawnBox(demo.caption);
     EXPECT_GT(caption.y0, static_cast<float>(played.topY)) << "above the field's top line";
@@ -161,6 +163,7 @@ TEST_F(DemoTest, EndsAfterSixtySecondsOrWithItsRecordedGameAndTheTitleReturns) {
     for (const auto& [playMs, shownMs] : cases) {
         SCOPED_TRACE(playMs);
         keepBest(pausedGame(77, playMs));
+        choose();
         game.openTitle(0);
         frame();
         idle(20000);
@@ -178,7 +181,7 @@ TEST_F(DemoTest, EndsAfterSixtySecondsOrWithItsRecordedGameAndTheTitleReturns) {
 }
 
 TEST_F(DemoTest, NoDemoKeepsTheTitle) {
-    game.demoOn = false;
+    GameSetUp::options(game).demoOn = false;
     frame();
     idle(90000);
     expectTitle("--no-demo");
@@ -215,6 +218,7 @@ TEST_F(DemoTest, ABestGameThatDoesNotPlayGivesWayToTheShippedDemoAndIsKept) {
         game.openTitle(0);
         frame();
         ::testing::internal::CaptureStderr();
+        choose();
         idle(20000);
         const std::string said = ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(game.demoShowing());
@@ -235,14 +239,15 @@ TEST_F(DemoTest, ABestGameThatDoesNotPlayGivesWayToTheShippedDemoAndIsKept) {
 }
 
 TEST_F(DemoTest, WithNeitherReplayTheTitleStaysAndSaysSoOnce) {
-    game.shippedDemoPath = dataHome->path + "/no-such-demo.zvr";
+    const std::string missing = dataHome->path + "/no-such-demo.zvr";
     frame();
     ::testing::internal::CaptureStderr();
+    choose(missing);
     idle(45000);
     const std::string said = ::testing::internal::GetCapturedStderr();
     expectTitle("no demo to play");
-    EXPECT_EQ(said, "zolga-virade: no demo: " + game.shippedDemoPath + ": The file cannot be opened: No such file or directory.\n")
-        << "one line, though the title tried twice";
+    EXPECT_EQ(said, "zolga-virade: no demo: " + missing + ": The file cannot be opened: No such file or directory.\n")
+        << "one line, said when the demo was chosen";
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ protected:
     void TearDown() override {
         screenState = ScreenState::Title;
         screenList.clear();
-        game.requestFullScreen(false);
+        requestFullScreen(false);
         dataHome.reset();
     }
 
@@ -215,7 +215,7 @@ TEST_F(GameTest, AHeldF11SwitchesOnce) {
 // Full screen left another way (the window manager, the browser's Esc): the next F11
 // asks for it again, as the toolkit now says it is off.
 TEST_F(GameTest, F11FollowsTheWindowsRealState) {
-    game.requestFullScreen(true);
+    requestFullScreen(true);
     glutLeaveFullScreen();
     glutReshapeWindow(800, 600);
     special(GLUT_KEY_F11, KeyAction::Press);
@@ -238,8 +238,8 @@ TEST_F(GameTest, PlayInFullScreenIsTheFieldScaledAndCentred) {
     key(kEnter);
     for (const Case& c : cases) {
         fakegl::setScreenSize(c.width, c.height);
-        game.requestFullScreen(false);
-        game.requestFullScreen(true);
+        requestFullScreen(false);
+        requestFullScreen(true);
         onReshape(c.width, c.height);
         frame();
         const fakegl::Projection p = fakegl::projection();

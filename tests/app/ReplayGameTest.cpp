@@ -37,18 +37,18 @@ protected:
 TEST_F(ReplayGameTest, aRecordedGamePlaysAgainToTheSameCheckpointsAndEnd) {
     onSpecialDown(keys::Right, 0, 0);  // held as the game starts: the replay holds it too
     key(keys::Enter);
-    const std::uint64_t seed = game.gameSeed;
-    EXPECT_NE(game.nextSeed, seed) << "the shell picked the next game's seed";
+    const std::uint64_t seed = game.gameSeed();
+    EXPECT_NE(game.nextSeed(), seed) << "the shell picked the next game's seed";
     playScripted();
 
-    const replay::Replay recorded = decoded(game.lastReplay);
+    const replay::Replay recorded = decoded(game.lastReplay());
     EXPECT_EQ(recorded.seed, seed);
     EXPECT_EQ(recorded.finalScore, session.score);
     EXPECT_EQ(recorded.finalStage, session.level);
     ASSERT_GT(recorded.checkpoints.size(), 3u);
     EXPECT_EQ(recorded.frames.front().inputs.front(), (replay::Input{replay::Input::Kind::Resize, 800, 600}));
 
-    const VerifyResult result = verifyBytes(game.lastReplay.data(), game.lastReplay.size());
+    const VerifyResult result = verifyBytes(game.lastReplay().data(), game.lastReplay().size());
     EXPECT_EQ(result.status, VerifyResult::Status::Agrees) << "diverged at frame " << result.divergedAt;
     EXPECT_EQ(result.score, session.score);
     EXPECT_EQ(result.frames, recorded.frames.size());
@@ -73,11 +73,11 @@ TEST_F(ReplayGameTest, aRecordedGamePlaysAgainToTheSameCheckpointsAndEnd) {
 TEST_F(ReplayGameTest, theNextGameAfterGameOverIsRecordedFromAFreshStartToo) {
     key(keys::Enter);
     playScripted();
-    const std::uint64_t first = game.gameSeed;
+    const std::uint64_t first = game.gameSeed();
     key('y');
-    EXPECT_NE(game.gameSeed, first);
+    EXPECT_NE(game.gameSeed(), first);
     playScripted();
-    const VerifyResult result = verifyBytes(game.lastReplay.data(), game.lastReplay.size());
+    const VerifyResult result = verifyBytes(game.lastReplay().data(), game.lastReplay().size());
     EXPECT_EQ(result.status, VerifyResult::Status::Agrees) << "diverged at frame " << result.divergedAt;
     EXPECT_EQ(result.score, session.score);
 }
@@ -85,7 +85,7 @@ TEST_F(ReplayGameTest, theNextGameAfterGameOverIsRecordedFromAFreshStartToo) {
 TEST_F(ReplayGameTest, oneChangedInputDivergesAtTheFirstCheckpointAfterIt) {
     key(keys::Enter);
     playScripted();
-    replay::Replay changed = decoded(game.lastReplay);
+    replay::Replay changed = decoded(game.lastReplay());
     // The first shot after the first checkpoint is dropped.
     const std::uint64_t after = changed.checkpoints.front().frame;
     std::uint64_t dropped = 0;

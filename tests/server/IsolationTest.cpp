@@ -146,9 +146,8 @@ TEST(Isolation, AChildThatEatsMemoryIsReplaced) {
 // A real game of a few seconds, started with a server's token: Enter, some shots, quit.
 std::vector<std::uint8_t> realGame(std::uint64_t seed, const std::string& token) {
     Silence silence;
-    auto game = std::make_unique<Game>(silence, seed);
-    game->offline = true;
-    game->nextToken = token;
+    auto game = std::make_unique<Game>(silence, GameOptions{seed, PlayedBy::Tool});
+    game->nextGame(seed, token);
     std::uint32_t ms = 1000;
     game->recordKey('\r');
     for (int frame = 0; frame < 400; ++frame) {
@@ -158,7 +157,7 @@ std::vector<std::uint8_t> realGame(std::uint64_t seed, const std::string& token)
             game->recordKey('q');
         game->update({ms += 17, 800, 600});
     }
-    return game->lastReplay;
+    return game->lastReplay();
 }
 
 // The file with its end's score replaced and its checksum made right again.

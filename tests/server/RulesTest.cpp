@@ -46,7 +46,7 @@ TEST(Rules, NamesAreOneToSixteenPlainCharactersInOneForm) {
         {std::string(10240, 'a'), std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(table::tableName(c.typed), c.kept) << "'" << c.typed << "'";
+        EXPECT_EQ(table::normalName(c.typed), c.kept) << "'" << c.typed << "'";
 }
 
 TEST(Rules, PlayTimeMustFitTheWallTimeSinceTheToken) {

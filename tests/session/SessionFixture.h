@@ -4,6 +4,7 @@
 #pragma once
 
 #include "FakeGL.h"
+#include "GameSetUp.h"
 #include "TestSounds.h"
 
 #include "actors/Alien.h"
@@ -49,8 +50,8 @@ protected:
         fakegl::reset();
         fakegl::setWindowSize(width, height);
         fakegl::setTime(startMs);
-        game.clock = Clock{};  // the game's clock reads startMs, as the fake toolkit's does
-        game.random = Random(20240607);
+        GameSetUp::clock(game) = Clock{};  // the game's clock reads startMs, as the fake toolkit's does
+        GameSetUp::random(game) = Random(20240607);
         session.playerShip.reset();
         clearOwned(session.reserveShips);
         clearOwned(session.reportLabels);
@@ -59,13 +60,13 @@ protected:
         session.arrowKeys = 0;
         session.formationStep = 1;
         session.musicOn = true;
-        game.screen = ScreenState::Playing;
+        GameSetUp::screen(game) = ScreenState::Playing;
         Frame start;
-        start.now = game.clock.read(static_cast<std::uint32_t>(startMs));
+        start.now = GameSetUp::clock(game).read(static_cast<std::uint32_t>(startMs));
         start.windowWidth = width;
         start.windowHeight = height;
-        start.random = &game.random;
-        start.sound = &game.sound;
+        start.random = &GameSetUp::random(game);
+        start.sound = &game.sound();
         session.newGame(start);
         fakegl::clearLog();
     }
@@ -74,7 +75,7 @@ protected:
     bool frame(int ms = 16) {
         fakegl::advance(ms);
         onDisplay();
-        return game.screen == ScreenState::Playing;
+        return game.screen() == ScreenState::Playing;
     }
 
     // One frame at the fake toolkit's time as it stands; false once the game is over.
@@ -83,8 +84,8 @@ protected:
     // A new game at the fake toolkit's time, as the shell starts one.
     void newGame() {
         Frame start = session.frame;
-        start.now = game.clock.read(static_cast<std::uint32_t>(fakegl::time()));
-        game.screen = ScreenState::Playing;
+        start.now = GameSetUp::clock(game).read(static_cast<std::uint32_t>(fakegl::time()));
+        GameSetUp::screen(game) = ScreenState::Playing;
         session.newGame(start);
     }
 
@@ -100,6 +101,6 @@ protected:
         throw std::runtime_error("no alien with that index");
     }
 
-    Game game{testSounds(), 20240607};
-    GameSession& session = game.session;
+    Game game{testSounds(), GameOptions{20240607}};
+    GameSession& session = GameSetUp::session(game);
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "FakeGL.h"
+#include "draw/Draw.h"
 
 #include "text/TextLabel.h"
 
@@ -16,7 +17,7 @@ struct Box {
 // Where a caption's strokes land, drawn on its own through the fake (its log is cleared).
 inline Box drawnBox(const TextLabel& label) {
     fakegl::clearLog();
-    label.draw();
+    draw(label);
     Box box;
     for (const auto& p : fakegl::primitives())
         for (const auto& v : p.vertices) {

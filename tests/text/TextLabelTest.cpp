@@ -1,4 +1,5 @@
 #include "FakeGL.h"
+#include "draw/Draw.h"
 #include "core/Clock.h"
 #include "text/TextLabel.h"
 
@@ -19,7 +20,7 @@ protected:
     fakegl::Colour drawAt(TextLabel& label, int ms) {
         label.update(clock.read(static_cast<std::uint32_t>(ms)));
         fakegl::clearLog();
-        label.draw();
+        draw(label);
         return fakegl::colourCalls().at(0);
     }
 
@@ -46,7 +47,7 @@ TEST_F(TextLabelTest, DrawPlacesAndScalesGlyphsInAbsoluteUnits) {
     TextLabel label("level 1", 100, 50, 2.0f, 255, 128, 0);
     fakegl::clearLog();
     glTranslatef(500, 500, 0);  // a caller's matrix is ignored
-    label.draw();
+    draw(label);
     // Lower case draws nothing: only the "1" in the seventh place, offset 114.
     const auto& strokes = fakegl::primitives();
     ASSERT_EQ(strokes.size(), 1u);
@@ -61,7 +62,7 @@ TEST_F(TextLabelTest, DrawPlacesAndScalesGlyphsInAbsoluteUnits) {
 TEST_F(TextLabelTest, EmptyLabelOnlySetsColourAndMatrix) {
     TextLabel label;
     fakegl::clearLog();
-    label.draw();
+    draw(label);
     EXPECT_EQ(fakegl::count("glBegin"), 0u);
     ASSERT_EQ(fakegl::colourCalls().size(), 1u);
     EXPECT_EQ(fakegl::colourCalls()[0], (fakegl::Colour{255, 255, 255}));

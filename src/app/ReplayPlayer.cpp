@@ -1,4 +1,4 @@
-#include "app/Playback.h"
+#include "app/ReplayPlayer.h"
 
 void applyInputs(Game& game, const replay::Frame& frame, std::int32_t& width, std::int32_t& height) {
     for (const replay::Input& input : frame.inputs) {
@@ -24,8 +24,7 @@ void applyInputs(Game& game, const replay::Frame& frame, std::int32_t& width, st
 }
 
 ReplayPlayer::ReplayPlayer(Game& game, const replay::Replay& replay) : game(game), replay(replay) {
-    game.playingBack = true;
-    game.nextSeed = replay.seed;
+    game.nextGame(replay.seed, "");
 }
 
 bool ReplayPlayer::step() {
@@ -33,13 +32,14 @@ bool ReplayPlayer::step() {
     const replay::Frame& frame = replay.frames[played];
     toolkitMs += frame.stepMs;  // the clock takes its reading modulo 2^32, as the toolkit's wraps
     applyInputs(game, frame, width, height);
-    game.update({toolkitMs, width, height});
+    const FrameResult result = game.update({toolkitMs, width, height});
     played += 1;
-    compare();
+    compare(result);
     return !finished();
 }
 
-void ReplayPlayer::playDue(std::uint64_t& dueMs) {
+void ReplayPlayer::watch(std::uint64_t elapsedMs) {
+    dueMs += elapsedMs;
     for (int i = 0; i < kMostFramesAtOnce && !finished(); ++i) {
         const std::uint32_t stepMs = replay.frames[played].stepMs;
         if (dueMs < stepMs) break;
@@ -48,26 +48,28 @@ void ReplayPlayer::playDue(std::uint64_t& dueMs) {
     }
 }
 
-void ReplayPlayer::compare() {
+void ReplayPlayer::compare(const FrameResult& result) {
     const bool fileHasCheckpoint =
         nextCheckpoint < replay.checkpoints.size() && replay.checkpoints[nextCheckpoint].frame == played;
-    if (game.frameCheckpoint) computed.push_back(*game.frameCheckpoint);
-    if (game.frameCheckpoint || fileHasCheckpoint) {
-        if (!game.frameCheckpoint || !fileHasCheckpoint || !(replay.checkpoints[nextCheckpoint] == *game.frameCheckpoint)) {
+    const std::optional<replay::Checkpoint>& made = result.checkpoint;
+    if (made) computed.push_back(*made);
+    if (made || fileHasCheckpoint) {
+        if (!made || !fileHasCheckpoint || !(replay.checkpoints[nextCheckpoint] == *made)) {
             divergedAt = played;
             return;
         }
         nextCheckpoint += 1;
     }
     const bool lastFrame = played == replay.frames.size();
-    if (game.gameEndedThisFrame) {
+    if (result.finished) {
+        const GameSession& session = game.session();
         ended = true;
         endFrame = played;
-        endScore = game.session.score;
-        endStage = game.session.level;
-        if (!lastFrame || game.session.score != replay.finalScore || game.session.level != replay.finalStage)
+        endScore = session.score;
+        endStage = session.level;
+        if (!lastFrame || session.score != replay.finalScore || session.level != replay.finalStage)
             divergedAt = played;
-    } else if (lastFrame || (played == 1 && !game.inGame)) {
+    } else if (lastFrame || (played == 1 && !game.inGame())) {
         divergedAt = played;  // the file ends with the game still on, or its first frame starts none
     }
 }

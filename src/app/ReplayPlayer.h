@@ -20,16 +20,17 @@ void applyInputs(Game& game, const replay::Frame& frame, std::int32_t& width, st
 class ReplayPlayer {
 public:
     // Plays `replay` (which must outlive the player) through `game`, fresh from start-up
-    // (the title screen), which it sets to play back.
+    // (the title screen) and made to play back (PlayedBy::Replay).
     ReplayPlayer(Game& game, const replay::Replay& replay);
 
     // Plays the next recorded frame; false once every frame has played or the game diverged.
     bool step();
 
-    // Plays the recorded frames whose steps `dueMs` of watched time covers, taking their
-    // steps from it, at most kMostFramesAtOnce: a slow machine or a stopped process
-    // catches up a stretch at a time rather than freezing the window while it plays.
-    void playDue(std::uint64_t& dueMs);
+    // Watched time goes on by `elapsedMs` (the demo's and the watcher's clock, at the speed
+    // they watch at): plays the recorded frames whose steps the watched time not yet played
+    // covers, at most kMostFramesAtOnce: a slow machine or a stopped process catches up a
+    // stretch at a time rather than freezing the window while it plays.
+    void watch(std::uint64_t elapsedMs);
     static constexpr int kMostFramesAtOnce = 64;
 
     bool finished() const { return diverged() || played == replay.frames.size(); }
@@ -52,10 +53,11 @@ public:
     std::int32_t width = 800, height = 600;
 
 private:
-    void compare();
+    void compare(const FrameResult& result);
 
     Game& game;
     const replay::Replay& replay;
     std::size_t nextCheckpoint = 0;
+    std::uint64_t dueMs = 0;  // watched time not yet played
     bool ended = false;
 };
