@@ -36,7 +36,8 @@ file(GLOB ZV_SOUNDGEN_SOURCES ${ZV_GLOB} ${ZV_ROOT}/src/soundgen/*.cpp)
 set(ZV_CHECK_SOURCES
   ${ZV_ROOT}/src/app/Game.cpp ${ZV_ROOT}/src/app/GameInput.cpp ${ZV_ROOT}/src/app/Recorder.cpp ${ZV_ROOT}/src/app/Gamepad.cpp
   ${ZV_ROOT}/src/app/ScreenList.cpp
-  ${ZV_ROOT}/src/app/ReplayPlayer.cpp ${ZV_ROOT}/src/app/Verify.cpp ${ZV_ROOT}/src/app/Demo.cpp)
+  ${ZV_ROOT}/src/app/ReplayPlayer.cpp ${ZV_ROOT}/src/app/Verify.cpp ${ZV_ROOT}/src/app/Demo.cpp
+  ${ZV_ROOT}/src/app/FrameDriver.cpp)
 # What a recorded game is played back with, window or none: the above and their drawing.
 set(ZV_PLAYBACK_SOURCES ${ZV_CHECK_SOURCES} ${ZV_ROOT}/src/app/Drawing.cpp)
 # The program on every target: the above, options, the shell, and watching a replay.

@@ -143,16 +143,14 @@ Demo::Demo(replay::Replay replay, std::int64_t now)
       game(std::make_unique<Game>(silence, GameOptions{recorded.seed, PlayedBy::Replay})),
       caption("DEMO", 0, 0, 1.0f, 255, 128, 0),
       player(*game, recorded),
-      startMs(now),
-      lastMs(now) {}
+      startMs(now) {}
 
 bool Demo::advance(std::int64_t now) {
     if (now - startMs >= kDemoLongestMs) return false;
-    player.watch(static_cast<std::uint64_t>(now - lastMs));
-    lastMs = now;
+    const ReplayFrame frame = driver.replayAt(now, player);
     // In the band above the field, centred between the score and the level: nothing else
     // is drawn there.
     const GameSession& s = game->session();
     caption.setPosition(s.hudGapMiddle() - static_cast<float>(scaledWidth(caption)) / 2, s.hudBaseline());
-    return !player.finished();
+    return !frame.finished;
 }

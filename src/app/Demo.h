@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/DemoSchedule.h"
+#include "app/FrameDriver.h"
 #include "app/ReplayPlayer.h"
 #include "replay/Replay.h"
 #include "sound/SoundSink.h"
@@ -81,6 +82,6 @@ public:
 
 private:
     ReplayPlayer player;
+    FrameDriver driver;  // handed the title's time, which starts at `startMs`
     std::int64_t startMs;
-    std::int64_t lastMs;
 };

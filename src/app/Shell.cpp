@@ -1,6 +1,7 @@
 // The toolkit callbacks: input recorded for the next frame, and one frame per display.
 #include "app/Shell.h"
 
+#include "app/FrameDriver.h"
 #include "app/Game.h"
 #include "platform/Platform.h"
 #include "replay/ReplayReader.h"
@@ -20,8 +21,11 @@ namespace {
 
 // The one way from the toolkit's callbacks, which carry no user data, to the running game.
 Game* running = nullptr;
+FrameDriver driver{toolkitTime};
 
 }  // namespace
+
+std::uint32_t toolkitTime() { return static_cast<std::uint32_t>(glutGet(GLUT_ELAPSED_TIME)); }
 
 void attachGame(Game& game) { running = &game; }
 
@@ -105,12 +109,11 @@ void actOn(Game& game, const FrameResult& result) {
 
 void onDisplay() {
     const FieldSize field = placeField(kScreenWidth, kScreenHeight);
-    const FrameInput input{static_cast<std::uint32_t>(glutGet(GLUT_ELAPSED_TIME)), field.width, field.height};
     // The world table's token and seed for the next game, when one arrives or the one held
     // grows too old (nothing without a table).
     if (auto next = platform::nextTableGame(running->nextToken()))
         running->nextGame(next->token.empty() ? freshSeed() : next->seed, next->token);
-    actOn(*running, running->update(input));
+    actOn(*running, driver.live(*running, field.width, field.height));
     // The table's answer shows on the GAME OVER screen of the game it ranks, if it is still
     // up (a new game started meanwhile only hears it on stderr).
     if (auto verdict = platform::tableVerdict(); verdict && running->screen() == ScreenState::GameOver)

@@ -30,6 +30,10 @@ void actOn(Game& game, const FrameResult& result);
 // Full screen on or off through the platform.
 void requestFullScreen(bool on);
 
+// The toolkit's count of milliseconds since the program started (wrapping at 2^32): the
+// time source the window's and the watcher's frames read.
+std::uint32_t toolkitTime();
+
 // A field's size in the game's units.
 struct FieldSize {
     int width, height;

@@ -1,5 +1,6 @@
 #include "app/Watch.h"
 
+#include "app/FrameDriver.h"
 #include "app/Shell.h"
 #include "draw/Draw.h"
 #include "platform/Platform.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr int kFastSpeed = 4;
 // The lines said when a replay diverges, over the field, and the key that leaves, below
 // the prompt's line (y 200) on every screen.
 constexpr float kDivergedY = 300, kLeaveY = 160;
@@ -23,9 +23,8 @@ struct Watcher {
     ReplayPlayer* player = nullptr;
     bool paused = false;
     bool fast = false;
-    bool started = false;
     bool over = false;  // the replay has played, or diverged, and said so
-    std::uint32_t lastMs = 0;
+    FrameDriver driver{toolkitTime};
     void (*leave)() = nullptr;
     TextLabel ended, diverged, leaving;
 };
@@ -58,22 +57,11 @@ void sayOver() {
 }
 
 void onWatchDisplay() {
-    const auto nowMs = static_cast<std::uint32_t>(glutGet(GLUT_ELAPSED_TIME));
-    const std::uint32_t elapsed = watcher.started ? nowMs - watcher.lastMs : 0;
-    watcher.started = true;
-    watcher.lastMs = nowMs;
     ReplayPlayer& player = *watcher.player;
-    if (!watcher.paused) {
-        if (!player.finished()) {
-            player.watch(std::uint64_t{elapsed} * (watcher.fast ? kFastSpeed : 1));
-        } else if (!player.diverged() && watcher.game->screen() != ScreenState::Playing) {
-            // The last screen's captions finish fading in on the watcher's own clock; play
-            // itself never goes on past the replay.
-            player.toolkitMs += elapsed;
-            watcher.game->update({player.toolkitMs, player.width, player.height});
-        }
-        if (player.finished() && !watcher.over) sayOver();
-    }
+    const WatchSpeed speed =
+        watcher.paused ? WatchSpeed::Paused : watcher.fast ? WatchSpeed::Fast : WatchSpeed::Normal;
+    const ReplayFrame frame = watcher.driver.replay(player, *watcher.game, speed, true);
+    if (frame.ran && frame.finished && !watcher.over) sayOver();
     placeField(player.width, player.height);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     watcher.game->draw();
