@@ -35,21 +35,30 @@ DemoChooser::DemoChooser(std::vector<std::uint8_t> best, std::string shippedPath
 
 DemoChooser::~DemoChooser() = default;
 
+// The replay in line (`next` before it moved on) passed over, and why: the reader's reason,
+// or none when it read but diverged.
+void DemoChooser::passOver(const std::string& reason) {
+    const std::string why = reason.empty() ? "it diverges under these rules" : reason;
+    if (next == 1) {
+        chosen.complaint = "the best game's replay does not play for the demo (" + why + ")";
+        return;
+    }
+    if (!chosen.complaint.empty()) chosen.complaint += "; ";
+    chosen.complaint += "no demo: " + shippedPath + (reason.empty() ? " diverges under these rules" : ": " + reason);
+}
+
 bool DemoChooser::tryNext() {
     trial.reset();
     while (next < 2) {
         replay::ReadResult read;
         if (next++ == 0) {
             read = replay::decode(best.data(), best.size());
-            if (read.ok()) return trial = std::make_unique<Trial>(std::move(read)), true;
-            chosen.complaint = "the best game's replay does not play for the demo (" + read.message + ")";
         } else {
             const std::vector<std::uint8_t>* carried = platform::shippedDemo();
             read = carried ? replay::decode(carried->data(), carried->size()) : replay::readFile(shippedPath);
-            if (read.ok()) return trial = std::make_unique<Trial>(std::move(read)), true;
-            if (!chosen.complaint.empty()) chosen.complaint += "; ";
-            chosen.complaint += "no demo: " + shippedPath + ": " + read.message;
         }
+        if (read.ok()) return trial = std::make_unique<Trial>(std::move(read)), true;
+        passOver(read.message);
     }
     return false;
 }
@@ -67,12 +76,7 @@ bool DemoChooser::step() {
         return false;
     }
     // Diverged: said, and the next in line is tried.
-    if (next == 1) {
-        chosen.complaint = "the best game's replay does not play for the demo (it diverges under these rules)";
-    } else {
-        if (!chosen.complaint.empty()) chosen.complaint += "; ";
-        chosen.complaint += "no demo: " + shippedPath + " diverges under these rules";
-    }
+    passOver("");
     trial.reset();
     return next < 2;
 }

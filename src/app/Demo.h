@@ -50,6 +50,7 @@ private:
     struct Trial;
     // Sets up the test of the next replay in line; false when none is left.
     bool tryNext();
+    void passOver(const std::string& reason);
 
     std::vector<std::uint8_t> best;
     std::string shippedPath;

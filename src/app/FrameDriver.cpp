@@ -4,12 +4,12 @@ FrameResult FrameDriver::live(Game& game, int width, int height) {
     return game.update({source(), width, height});
 }
 
-ReplayFrame FrameDriver::replay(ReplayPlayer& player, Game& game, WatchSpeed speed, bool lastScreenGoesOn) {
+ReplayFrame FrameDriver::replay(ReplayPlayer& player, Game& game, WatchSpeed speed) {
     const std::uint64_t elapsed = stepTo(unwrapped.read(source()));
     if (speed == WatchSpeed::Paused) return {false, player.finished()};
     if (!player.finished()) {
         player.watch(elapsed * static_cast<std::uint64_t>(speed));
-    } else if (lastScreenGoesOn && !player.diverged() && game.screen() != ScreenState::Playing) {
+    } else if (!player.diverged() && game.screen() != ScreenState::Playing) {
         // The last screen's captions finish fading in on the watched clock; play itself
         // never goes on past the replay.
         player.toolkitMs += static_cast<std::uint32_t>(elapsed);

@@ -33,9 +33,9 @@ public:
     FrameResult live(Game& game, int width, int height);
 
     // The replay's frame at the source's reading: the recorded frames the time since the
-    // previous frame covers at `speed`. With `lastScreenGoesOn`, once the replay has played
-    // true its last screen (not play) goes on in the time watched.
-    ReplayFrame replay(ReplayPlayer& player, Game& game, WatchSpeed speed, bool lastScreenGoesOn);
+    // previous frame covers at `speed`. Once the replay has played true its last screen (not
+    // play) goes on in the time watched.
+    ReplayFrame replay(ReplayPlayer& player, Game& game, WatchSpeed speed);
     // The same at the time `now` handed in (never wrapping).
     ReplayFrame replayAt(std::int64_t now, ReplayPlayer& player);
 

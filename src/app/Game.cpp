@@ -32,7 +32,6 @@ Frame Game::frameFor(std::int64_t now, const FrameInput& input) {
 
 FrameResult Game::update(const FrameInput& input) {
     result = FrameResult{};
-    const ShownScreen before = screenShown();
     const Frame frame = frameFor(clock.read(input.toolkitMs), input);
     const std::int64_t step = frame.now - lastNow;
     frameStep = static_cast<std::uint32_t>(
@@ -44,7 +43,6 @@ FrameResult Game::update(const FrameInput& input) {
     if (quitDuringFrame) {
         // "q" ends the game before this frame's update, as it ends the program live.
         if (options.playedBy != PlayedBy::Player) shown = ScreenState::Title;
-        result.screenChanged = screenShown() != before;
         return result;
     }
 
@@ -60,7 +58,6 @@ FrameResult Game::update(const FrameInput& input) {
             break;
     }
     if (recorder.inGame()) tallyFrame();
-    result.screenChanged = screenShown() != before;
     return result;
 }
 
@@ -89,7 +86,6 @@ bool Game::still() const {
     }
     return false;
 }
-
 
 void Game::tallyFrame() {
     // The window the update read.

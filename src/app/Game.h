@@ -73,8 +73,6 @@ struct FrameResult {
     bool switchFullScreen = false;
     // The player left the program ("q", or "n" at GAME OVER).
     bool quit = false;
-    // The screen shown (Game::screenShown) is not the one the frame began with.
-    bool screenChanged = false;
 };
 
 // Which screen a player sees: the title, play, the stage report or GAME OVER (the page's

@@ -60,7 +60,7 @@ void onWatchDisplay() {
     ReplayPlayer& player = *watcher.player;
     const WatchSpeed speed =
         watcher.paused ? WatchSpeed::Paused : watcher.fast ? WatchSpeed::Fast : WatchSpeed::Normal;
-    const ReplayFrame frame = watcher.driver.replay(player, *watcher.game, speed, true);
+    const ReplayFrame frame = watcher.driver.replay(player, *watcher.game, speed);
     if (frame.ran && frame.finished && !watcher.over) sayOver();
     placeField(player.width, player.height);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

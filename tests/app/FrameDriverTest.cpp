@@ -46,14 +46,14 @@ TEST(FrameDriverTest, aReplaysFramesFollowTheTimeReadOnceAFrameAtTheSpeedWatched
         ReplayPlayer player(game, recorded);
         FrameDriver driver(toolkitTime);
         // The first frame has no frame before it: no time has gone by.
-        EXPECT_EQ(driver.replay(player, game, c.speed, true).ran, c.speed != WatchSpeed::Paused);
+        EXPECT_EQ(driver.replay(player, game, c.speed).ran, c.speed != WatchSpeed::Paused);
         EXPECT_EQ(player.played, 0u);
         fakegl::advance(160);
-        driver.replay(player, game, c.speed, true);
+        driver.replay(player, game, c.speed);
         EXPECT_EQ(player.played, c.framesAfter160Ms);
         // Time paused is not made up afterwards.
         fakegl::advance(16);
-        driver.replay(player, game, WatchSpeed::Normal, true);
+        driver.replay(player, game, WatchSpeed::Normal);
         EXPECT_EQ(player.played, c.framesAfter160Ms + 1);
     }
 }
@@ -67,14 +67,14 @@ TEST(FrameDriverTest, aWatchedReplayPlaysToItsEndAndSaysSoOnce) {
     FrameDriver driver(toolkitTime);
     ReplayFrame frame;
     for (int i = 0; i < 1000 && !frame.finished; ++i) {
-        frame = driver.replay(player, game, WatchSpeed::Fast, true);
+        frame = driver.replay(player, game, WatchSpeed::Fast);
         fakegl::advance(16);
     }
     ASSERT_TRUE(frame.finished);
     EXPECT_TRUE(player.agrees());
     // The last screen goes on in the time watched; play does not.
     const std::uint32_t endedAt = player.toolkitMs;
-    driver.replay(player, game, WatchSpeed::Fast, true);
+    driver.replay(player, game, WatchSpeed::Fast);
     EXPECT_EQ(player.toolkitMs, endedAt + 16);
     EXPECT_EQ(player.played, recorded.frames.size());
 }
