@@ -40,7 +40,8 @@ def test(binary):
     bot = os.path.join(os.path.dirname(os.path.abspath(binary)), "zolga-replaybot")
     with tempfile.TemporaryDirectory(prefix="zv-watch-") as folder:
         good = os.path.join(folder, "good.zvr")
-        made = subprocess.run([bot, "record", good, "26", "1"], capture_output=True, text=True, timeout=60)
+        # Seed 47: the bot lasts the minute and quits (it ends on the title, which stays still).
+        made = subprocess.run([bot, "record", good, "47", "1"], capture_output=True, text=True, timeout=60)
         check(made.returncode == 0, "the bot recorded no game: %r" % made.stderr)
 
         with watch(binary, good, 180) as game:
