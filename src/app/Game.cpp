@@ -4,6 +4,7 @@
 
 #include "app/Demo.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -20,23 +21,21 @@ Game::Game(SoundSink& sound, GameOptions options)
 
 Game::~Game() = default;
 
-Frame Game::frameFor(std::int64_t now, const FrameInput& input) {
-    Frame frame;
-    frame.now = now;
-    frame.windowWidth = input.windowWidth;
-    frame.windowHeight = input.windowHeight;
-    frame.random = &random;
-    frame.sound = &soundSink;
-    return frame;
+const Frame& Game::frameFor(const FrameInput& input) {
+    const std::int64_t now = clock.read(input.toolkitMs);
+    current.stepMs = static_cast<std::uint32_t>(
+        std::clamp<std::int64_t>(now - current.now, 0, std::numeric_limits<std::uint32_t>::max()));
+    current.now = now;
+    current.windowWidth = input.windowWidth;
+    current.windowHeight = input.windowHeight;
+    current.random = &random;
+    current.sound = &soundSink;
+    return current;
 }
 
 FrameResult Game::update(const FrameInput& input) {
     result = FrameResult{};
-    const Frame frame = frameFor(clock.read(input.toolkitMs), input);
-    const std::int64_t step = frame.now - lastNow;
-    frameStep = static_cast<std::uint32_t>(
-        std::min<std::int64_t>(std::max<std::int64_t>(step, 0), std::numeric_limits<std::uint32_t>::max()));
-    lastNow = frame.now;
+    const Frame& frame = frameFor(input);
     gameEndedThisFrame = false;
     quitDuringFrame = false;
     applyPending(frame);
@@ -91,7 +90,7 @@ void Game::tallyFrame() {
     // The window the update read.
     recorder.journal({replay::Input::Kind::Resize, static_cast<std::uint16_t>(play.frame.windowWidth),
                       static_cast<std::uint16_t>(play.frame.windowHeight)});
-    const bool checkpointDue = recorder.endFrame(frameStep);
+    const bool checkpointDue = recorder.endFrame(current.stepMs);
     if (gameEndedThisFrame) {
         finishGame();
         return;

@@ -11,8 +11,9 @@ class Random;
 class SoundSink;
 
 struct Frame {
-    std::int64_t now = 0;  // game ms at the frame's start
-    float dt = 0;          // seconds that motion covers this frame
+    std::int64_t now = 0;      // game ms at the frame's start
+    std::uint32_t stepMs = 0;  // ms since the previous frame's start (0 if the clock went back)
+    float dt = 0;              // seconds that motion covers this frame (the session's, from the step)
     std::int32_t windowWidth = 800;
     std::int32_t windowHeight = 600;
     std::uint32_t bottomY = 0;  // the player's line

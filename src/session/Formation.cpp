@@ -92,7 +92,7 @@ void GameSession::resetDrift() {
 }
 
 bool GameSession::stepFormation() {
-    const std::int64_t now = lastFrameTime;
+    const std::int64_t now = frame.now;
     if (!isDue(nextFormationStepTime, now)) return false;
     const std::int64_t step = paused ? 0 : formationStep;
     nextFormationStepTime = now + kDriftPeriod;

@@ -45,6 +45,7 @@ GameSession::~GameSession() {
 
 void GameSession::enter(const Frame& in) {
     frame.now = in.now;
+    frame.stepMs = in.stepMs;
     frame.windowWidth = in.windowWidth;
     frame.windowHeight = in.windowHeight;
     frame.random = in.random;
@@ -82,7 +83,6 @@ void GameSession::newGame(const Frame& in) {
     buildFormation();
     startWave();
 
-    lastFrameTime = frame.now;
     nextFormationStepTime = frame.now;
 
     stars.clear();

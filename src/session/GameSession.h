@@ -115,9 +115,10 @@ public:
     bool stageReportShown = false;
     bool paused = false;
     bool musicOn = true;
-    std::int64_t startTime = 0;      // elapsed ms when this game started
-    std::int64_t lastFrameTime = 0;  // elapsed ms of the previous frame
-    Frame frame;                     // the frame being played (its dt: seconds since the previous one)
+    std::int64_t startTime = 0;  // the game's time when this game started
+    // The frame being played: its time and step as the game read them, and the motion time
+    // the update takes from them.
+    Frame frame;
     std::int32_t arrowKeys = 0;      // SessionKey bits
     bool playerDestroyed = false;
     std::uint8_t attackingCount = 0;  // aliens on an attack run

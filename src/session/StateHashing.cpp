@@ -80,7 +80,7 @@ std::uint64_t GameSession::stateHash(const Random& random) const {
     StateHash h;
     h.add(random.state()).add(random.increment());
     h.add(score).add(scoreWrapped).add(nextBonusScore).add(shotsFired).add(enemiesDestroyed).add(level);
-    h.add(shipEntering).add(stageReportShown).add(paused).add(since(lastFrameTime, startTime)).add(frame.dt);
+    h.add(shipEntering).add(stageReportShown).add(paused).add(since(frame.now, startTime)).add(frame.dt);
     h.add(frame.windowWidth).add(frame.windowHeight).add(arrowKeys).add(playerDestroyed).add(attackingCount);
     h.add(formationX).add(static_cast<std::int32_t>(formationStep)).add(since(nextFormationStepTime, startTime));
     h.add(formationMaxX).add(since(nextAttackTime, startTime)).add(bottomY).add(topY);

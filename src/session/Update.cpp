@@ -25,11 +25,11 @@ constexpr std::int64_t kReplaceDelay = 2000;  // ms before the first attack on a
 
 bool GameSession::update(const Frame& in) {
     enter(in);
-    // A frame after a stall (a suspended or stopped process) moves things by one short
-    // step, not by the whole stall; timers still follow the real clock. Nor does a frame
-    // ever step back: a previous frame stamped later than now gives a frame time of 0.
-    frame.dt = static_cast<float>(std::clamp(in.now - lastFrameTime, std::int64_t{0}, kMaxFrameMs)) * kMsToSeconds;
-    lastFrameTime = in.now;
+    // Motion covers the frame's step, never time from before the game began: the frame that
+    // starts a game moves nothing. A frame after a stall (a suspended or stopped process)
+    // moves things by one short step, not by the whole stall; timers still follow the clock.
+    const std::int64_t step = std::min<std::int64_t>(in.stepMs, in.now - startTime);
+    frame.dt = static_cast<float>(std::clamp(step, std::int64_t{0}, kMaxFrameMs)) * kMsToSeconds;
 
     if (!stageReportShown) updatePlay();
     const Frame& f = currentFrame();

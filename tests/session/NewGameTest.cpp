@@ -23,7 +23,7 @@ TEST_F(NewGame, LaysOutTheFieldForTheWindowWidth) {
         EXPECT_EQ(session.score, 0u);
         EXPECT_EQ(session.level, 1);
         EXPECT_EQ(session.nextBonusScore, 15000u);
-        EXPECT_EQ(session.lastFrameTime, 1000);
+        EXPECT_EQ(session.frame.now, 1000);
         EXPECT_EQ(session.nextFormationStepTime, 1000);
         EXPECT_EQ(session.nextAttackTime, 3000);
         EXPECT_EQ(session.formationX, 32u);
@@ -68,7 +68,7 @@ struct Snapshot {
         Snapshot s{session.score, session.nextBonusScore, session.shotsFired, session.enemiesDestroyed,
                    session.formationX, session.formationMaxX, session.bottomY, session.topY, session.level,
                    session.shipEntering, session.stageReportShown, session.paused, session.playerDestroyed,
-                   now - session.lastFrameTime, now - session.nextFormationStepTime,
+                   now - session.frame.now, now - session.nextFormationStepTime,
                    session.nextAttackTime - now, {}, session.playerShip->x, session.playerShip->y,
                    session.aliens.size(), session.missiles.size(), session.stars.size(),
                    textOf(*session.scoreLabel), textOf(*session.levelLabel)};

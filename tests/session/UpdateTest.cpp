@@ -15,7 +15,8 @@ using Frame = SessionTest;
 TEST_F(Frame, MeasuresTheFrameAndDrawsTheBoundaryLinesBetweenClearAndSwap) {
     frame(40);
     EXPECT_FLOAT_EQ(session.frame.dt, 0.04f);
-    EXPECT_EQ(session.lastFrameTime, 1040);
+    EXPECT_EQ(session.frame.now, 1040);
+    EXPECT_EQ(session.frame.stepMs, 40u);
     const auto& calls = fakegl::calls();
     ASSERT_GE(calls.size(), 5u);
     // The window's size and whether it is full screen (where the field goes), and the clock:
