@@ -124,7 +124,7 @@ int save(const std::string& path, const Driver& d) {
         std::fprintf(stderr, "zolga-replaybot: cannot write %s\n", path.c_str());
         return 1;
     }
-    std::printf("score %u stage %u frames %llu, %zu bytes\n", d.game->session().score, d.game->session().level,
+    std::printf("score %u stage %u frames %llu, %zu bytes\n", d.game->session().score, d.game->session().frame.level,
                 static_cast<unsigned long long>(d.game->gameFrames()), d.game->lastReplay().size());
     return 0;
 }
@@ -282,7 +282,7 @@ int soak(std::uint64_t stages, std::uint64_t seed) {
     while (played < stages) {
         Driver d(dice.next());
         randomGame(d, dice, 30);
-        played += d.game->session().level;
+        played += d.game->session().frame.level;
         frames += d.frames;
         games += 1;
         const VerifyResult result = verifyBytes(d.game->lastReplay().data(), d.game->lastReplay().size());

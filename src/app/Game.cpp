@@ -105,7 +105,7 @@ void Game::tallyFrame() {
 void Game::finishGame() {
     if (!result.finished) result.finished = FinishedGame{};  // quit: no game over, no new high score
     result.finished->score = play.score;
-    recorder.finish(play.score, play.level);
+    recorder.finish(play.score, play.frame.level);
 }
 
 void Game::updateTitle(std::int64_t now) {

@@ -1,7 +1,8 @@
-// One frame as the update sees it: the time read once at the frame's start, the motion
-// time, the window, the play field's lines and level, and the services an update may use
-// (the random source, the sound sink, and the play around the actors). An update reads
-// everything from its frame: no clock, window or global of its own.
+// One frame as the update sees it: the time read once at the frame's start and the step
+// since the previous frame (both the Game's), the motion time, the window, the play field's
+// lines and level (kept here by the session, set when they change), and the services an
+// update may use (the random source, the sound sink, and the play around the actors). An
+// update reads everything from its frame: no clock, window or global of its own.
 #pragma once
 
 #include <cstdint>

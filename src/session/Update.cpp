@@ -32,7 +32,7 @@ bool GameSession::update(const Frame& in) {
     frame.dt = static_cast<float>(std::clamp(step, std::int64_t{0}, kMaxFrameMs)) * kMsToSeconds;
 
     if (!stageReportShown) updatePlay();
-    const Frame& f = currentFrame();
+    const Frame& f = frame;
     scrollStars(stars, f);
     if (shipEntering && playerShip) glideEnteringShip();
 
@@ -49,7 +49,7 @@ bool GameSession::update(const Frame& in) {
 }
 
 void GameSession::updatePlay() {
-    const Frame& f = currentFrame();
+    const Frame& f = frame;
     if (playerShip && !shipEntering && !paused) {
         steerShip();
         playerShip->update(f);
@@ -71,7 +71,7 @@ void GameSession::updatePlay() {
     for (std::size_t i = 0; i < missiles.size();) {
         AlienMissile& missile = *missiles[i];
         if (!paused) missile.update(f);
-        if (missile.y < static_cast<float>(bottomY) || missileHitsPlayer(missile))
+        if (missile.y < static_cast<float>(frame.bottomY) || missileHitsPlayer(missile))
             missiles.erase(missiles.begin() + static_cast<std::ptrdiff_t>(i));
         else
             ++i;
@@ -86,7 +86,7 @@ void GameSession::launchAttack() {
         !playerShip->exploding && !aliens.empty() && !paused) {
         Random& random = *frame.random;
         Alien& pick = *aliens[random.below(static_cast<std::uint32_t>(aliens.size()))];
-        if (pick.startAttack(currentFrame())) nextAttackTime = frame.now + random.below(kMaxAttackDelay);
+        if (pick.startAttack(frame)) nextAttackTime = frame.now + random.below(kMaxAttackDelay);
     }
 }
 
@@ -117,7 +117,7 @@ void GameSession::glideEnteringShip() {
         return;
     }
     const auto cx = static_cast<float>(shipHomeX(ship));
-    const auto rowY = static_cast<float>(bottomY);
+    const auto rowY = static_cast<float>(frame.bottomY);
     if (ship.x > cx) {
         ship.moveBy(frame.dt * -kGlideSpeed, 0, frame.windowWidth);
         if (ship.x < cx) ship.setPosition(cx, ship.y);
@@ -140,7 +140,7 @@ void GameSession::keyPressed(unsigned char key, const Frame& in) {
             break;
         case keys::Space:
             if (playerShip && !playerShip->exploding && !shipEntering) {
-                playerShip->fire(currentFrame());
+                playerShip->fire(frame);
                 shotsFired += 1;
             }
             break;

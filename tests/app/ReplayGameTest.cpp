@@ -44,7 +44,7 @@ TEST_F(ReplayGameTest, aRecordedGamePlaysAgainToTheSameCheckpointsAndEnd) {
     const replay::Replay recorded = decoded(game.lastReplay());
     EXPECT_EQ(recorded.seed, seed);
     EXPECT_EQ(recorded.finalScore, session.score);
-    EXPECT_EQ(recorded.finalStage, session.level);
+    EXPECT_EQ(recorded.finalStage, session.frame.level);
     ASSERT_GT(recorded.checkpoints.size(), 3u);
     EXPECT_EQ(recorded.frames.front().inputs.front(), (replay::Input{replay::Input::Kind::Resize, 800, 600}));
 
@@ -57,7 +57,7 @@ TEST_F(ReplayGameTest, aRecordedGamePlaysAgainToTheSameCheckpointsAndEnd) {
     EXPECT_EQ(result.computed, recorded.checkpoints);
     EXPECT_EQ(result.endFrame, recorded.frames.size());
     EXPECT_EQ(result.endScore, session.score);
-    EXPECT_EQ(result.endStage, session.level);
+    EXPECT_EQ(result.endStage, session.frame.level);
     const std::string listing = checkpointListing(result);
     const replay::Checkpoint& first = recorded.checkpoints.front();
     char firstLine[96];
@@ -67,7 +67,7 @@ TEST_F(ReplayGameTest, aRecordedGamePlaysAgainToTheSameCheckpointsAndEnd) {
     EXPECT_EQ(listing.substr(0, listing.find('\n') + 1), firstLine);
     EXPECT_EQ(listing.substr(listing.rfind("end ")), "end " + std::to_string(recorded.frames.size()) + " score " +
                                                           std::to_string(session.score) + " stage " +
-                                                          std::to_string(session.level) + "\n");
+                                                          std::to_string(session.frame.level) + "\n");
 }
 
 TEST_F(ReplayGameTest, theNextGameAfterGameOverIsRecordedFromAFreshStartToo) {

@@ -60,10 +60,10 @@ TEST_F(ShellTest, ScreenKeysOnlyWorkOnTheirScreen) {
 }
 
 TEST_F(ShellTest, EnterStartsANewGame) {
-    session.level = 0;
+    session.frame.level = 0;
     key(kEnter);
     EXPECT_EQ(screenState, ScreenState::Playing);
-    EXPECT_EQ(session.level, 1);
+    EXPECT_EQ(session.frame.level, 1);
     EXPECT_EQ(screenList.labels.size(), 8u) << "title captions stay, undrawn, during play";
 }
 

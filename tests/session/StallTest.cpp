@@ -17,7 +17,7 @@ protected:
     Alien& launch(std::int32_t index) {
         holdAttacks();
         Alien& alien = alienWithIndex(index);
-        EXPECT_TRUE(alien.startAttack(session.currentFrame()));
+        EXPECT_TRUE(alien.startAttack(session.frame));
         return alien;
     }
 
@@ -105,7 +105,7 @@ TEST_F(Stall, AStallAtAnyMomentOfARunCostsOneShortStep) {
                 const Alien& alien = launch(index);
                 playUntilHome(alien, 16, at);
                 ASSERT_TRUE(alien.attacking) << index << " at " << at;
-                session.playerShip->hit(session.currentFrame());
+                session.playerShip->hit(session.frame);
                 holdAttacks();
                 frame(stall);
                 int after = 0;

@@ -181,7 +181,7 @@ TEST_F(Frame, ShipHitWhileGlidingExplodesAndIsReplaced) {
     ASSERT_TRUE(session.shipEntering);
     frame();
     PlayerShip* hit = session.playerShip.get();
-    hit->hit(session.currentFrame());
+    hit->hit(session.frame);
     frame();
     EXPECT_FALSE(session.shipEntering);
     holdAttacks();
