@@ -8,11 +8,11 @@
 
 namespace {
 
-using Frame = SessionTest;
+using SessionUpdate = SessionTest;
 
 // The shell reads the clock and the window size once (three reads), updates, then clears,
 // draws and swaps.
-TEST_F(Frame, MeasuresTheFrameAndDrawsTheBoundaryLinesBetweenClearAndSwap) {
+TEST_F(SessionUpdate, MeasuresTheFrameAndDrawsTheBoundaryLinesBetweenClearAndSwap) {
     frame(40);
     EXPECT_FLOAT_EQ(session.frame.dt, 0.04f);
     EXPECT_EQ(session.frame.now, 1040);
@@ -40,7 +40,7 @@ TEST_F(Frame, MeasuresTheFrameAndDrawsTheBoundaryLinesBetweenClearAndSwap) {
     EXPECT_TRUE(boundary->colour == (fakegl::Colour{255, 255, 255}));
 }
 
-TEST_F(Frame, SteeringByHeldArrows) {
+TEST_F(SessionUpdate, SteeringByHeldArrows) {
     struct Case {
         const char* name;
         std::int32_t keys;
@@ -74,7 +74,7 @@ TEST_F(Frame, SteeringByHeldArrows) {
     }
 }
 
-TEST_F(Frame, PauseFreezesActorsAndHidesTheLaserWhileStarsFallAndAShipGlides) {
+TEST_F(SessionUpdate, PauseFreezesActorsAndHidesTheLaserWhileStarsFallAndAShipGlides) {
     holdAttacks();
     frame();
     press(' ');
@@ -119,7 +119,7 @@ TEST_F(Frame, PauseFreezesActorsAndHidesTheLaserWhileStarsFallAndAShipGlides) {
     session.playerDestroyed = false;
 }
 
-TEST_F(Frame, MusicKeyStartsMusicThatIsNotPlaying) {
+TEST_F(SessionUpdate, MusicKeyStartsMusicThatIsNotPlaying) {
     testSounds().stop(SoundId::Bgm);
     session.musicOn = false;
     press('m');
@@ -129,7 +129,7 @@ TEST_F(Frame, MusicKeyStartsMusicThatIsNotPlaying) {
     }
 }
 
-TEST_F(Frame, MusicKeyStopsPlayingMusic) {
+TEST_F(SessionUpdate, MusicKeyStopsPlayingMusic) {
     if (!testSounds().find(SoundId::Bgm)) GTEST_SKIP() << "the music did not load";
     ASSERT_TRUE(testSounds().isPlaying(SoundId::Bgm));  // a new game starts it
     press('m');
@@ -137,7 +137,7 @@ TEST_F(Frame, MusicKeyStopsPlayingMusic) {
     EXPECT_FALSE(testSounds().isPlaying(SoundId::Bgm));
 }
 
-TEST_F(Frame, NewShipGlidesFromItsIconToTheCentreThenUpToTheLine) {
+TEST_F(SessionUpdate, NewShipGlidesFromItsIconToTheCentreThenUpToTheLine) {
     holdAttacks();
     session.playerDestroyed = true;
     PlayerShip* lost = session.playerShip.get();
@@ -174,7 +174,7 @@ TEST_F(Frame, NewShipGlidesFromItsIconToTheCentreThenUpToTheLine) {
     EXPECT_EQ(ship.laser, nullptr);
 }
 
-TEST_F(Frame, ShipHitWhileGlidingExplodesAndIsReplaced) {
+TEST_F(SessionUpdate, ShipHitWhileGlidingExplodesAndIsReplaced) {
     holdAttacks();
     session.playerDestroyed = true;
     frame();
@@ -191,7 +191,7 @@ TEST_F(Frame, ShipHitWhileGlidingExplodesAndIsReplaced) {
     EXPECT_TRUE(session.reserveShips.empty());
 }
 
-TEST_F(Frame, ReplacementWaitsForAttackersAndTheNextAttackWaitsTwoSeconds) {
+TEST_F(SessionUpdate, ReplacementWaitsForAttackersAndTheNextAttackWaitsTwoSeconds) {
     holdAttacks();
     PlayerShip* lost = session.playerShip.get();
     session.playerDestroyed = true;
@@ -215,7 +215,7 @@ TEST_F(Frame, ReplacementWaitsForAttackersAndTheNextAttackWaitsTwoSeconds) {
     EXPECT_GT(firstAttack, replacedAt + 2000);
 }
 
-TEST_F(Frame, GameOverWhenTheReserveIsEmptyStopsTheMusic) {
+TEST_F(SessionUpdate, GameOverWhenTheReserveIsEmptyStopsTheMusic) {
     holdAttacks();
     const bool musicLoaded = testSounds().find(SoundId::Bgm) != nullptr;
     for (int lost = 1; lost <= 2; ++lost) {
@@ -232,7 +232,7 @@ TEST_F(Frame, GameOverWhenTheReserveIsEmptyStopsTheMusic) {
     EXPECT_FALSE(testSounds().isPlaying(SoundId::Bgm));
 }
 
-TEST_F(Frame, DeadAliensLeaveAtTheNextPassAndTheLastEndsTheStage) {
+TEST_F(SessionUpdate, DeadAliensLeaveAtTheNextPassAndTheLastEndsTheStage) {
     holdAttacks();
     for (std::size_t i = 1; i < session.aliens.size(); ++i) session.aliens[i]->dead = true;
     Alien* survivor = session.aliens.front().get();
