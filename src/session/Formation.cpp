@@ -52,21 +52,19 @@ std::int32_t GameSession::shipHomeX(const PlayerShip& ship) const { return frame
 
 void GameSession::buildFormation() {
     clearOwned(aliens);
-    const Frame& f = frame;
-    for (std::int32_t i = 1; i <= 8; ++i) appendAlien<LeaderAlien>(aliens, i, f);
+    for (std::int32_t i = 1; i <= 8; ++i) appendAlien<LeaderAlien>(aliens, i, frame);
     for (std::int32_t base = 0; base <= 20; base += 10) {
-        appendAlien<FlankAlien>(aliens, base, f);
-        appendAlien<FlankAlien>(aliens, base + 9, f);
+        appendAlien<FlankAlien>(aliens, base, frame);
+        appendAlien<FlankAlien>(aliens, base + 9, frame);
     }
     for (std::int32_t base = 10; base <= 20; base += 10)
-        for (std::int32_t i = 1; i <= 8; ++i) appendAlien<Alien>(aliens, base + i, f);
+        for (std::int32_t i = 1; i <= 8; ++i) appendAlien<Alien>(aliens, base + i, frame);
 }
 
 void GameSession::startWave() {
     std::int32_t widest = 0;
-    const Frame& f = frame;
     for (const auto& alien : aliens) {
-        placeInSlot(*alien, true, f);
+        placeInSlot(*alien, true, frame);
         widest = std::max(widest, alien->width);
     }
     formationX = static_cast<std::uint32_t>(kFormationLeft);

@@ -32,8 +32,7 @@ bool GameSession::update(const Frame& in) {
     frame.dt = static_cast<float>(std::clamp(step, std::int64_t{0}, kMaxFrameMs)) * kMsToSeconds;
 
     if (!stageReportShown) updatePlay();
-    const Frame& f = frame;
-    scrollStars(stars, f);
+    scrollStars(stars, frame);
     if (shipEntering && playerShip) glideEnteringShip();
 
     if (playerDestroyed && attackingCount == 0) {
@@ -49,10 +48,9 @@ bool GameSession::update(const Frame& in) {
 }
 
 void GameSession::updatePlay() {
-    const Frame& f = frame;
     if (playerShip && !shipEntering && !paused) {
         steerShip();
-        playerShip->update(f);
+        playerShip->update(frame);
     }
 
     const bool stepped = stepFormation();
@@ -63,14 +61,14 @@ void GameSession::updatePlay() {
             aliens.erase(aliens.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
-        if (!paused) alien.update(f);
-        if (stepped && !alien.attacking) placeInSlot(alien, false, f);
+        if (!paused) alien.update(frame);
+        if (stepped && !alien.attacking) placeInSlot(alien, false, frame);
         ++i;
     }
 
     for (std::size_t i = 0; i < missiles.size();) {
         AlienMissile& missile = *missiles[i];
-        if (!paused) missile.update(f);
+        if (!paused) missile.update(frame);
         if (missile.y < static_cast<float>(frame.bottomY) || missileHitsPlayer(missile))
             missiles.erase(missiles.begin() + static_cast<std::ptrdiff_t>(i));
         else
