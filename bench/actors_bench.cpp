@@ -38,7 +38,7 @@ std::unique_ptr<Scene> buildScene() {
     auto built = std::make_unique<Scene>();
     Scene& scene = *built;
     scene.play.session.playerShip.reset();
-    scene.frame = scene.play.session.currentFrame();
+    scene.frame = scene.play.session.frame;
     scene.frame.dt = 0.016f;
     for (std::int32_t i = 1; i <= 8; ++i) addAlien<LeaderAlien>(scene, i);
     for (std::int32_t base : {0, 10, 20}) {

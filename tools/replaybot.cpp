@@ -133,7 +133,7 @@ int save(const std::string& path, const Driver& d) {
         return 1;
     }
     std::printf("score %u stage %u frames %llu, %zu bytes, %llu ms of play\n", d.game->session().score,
-                d.game->session().level, static_cast<unsigned long long>(d.game->gameFrames()),
+                d.game->session().frame.level, static_cast<unsigned long long>(d.game->gameFrames()),
                 d.game->lastReplay().size(), static_cast<unsigned long long>(d.game->gamePlayMs()));
     return 0;
 }
@@ -313,7 +313,7 @@ int soak(std::uint64_t stages, std::uint64_t seed) {
     while (played < stages) {
         Driver d(dice.next());
         randomGame(d, dice, 30);
-        played += d.game->session().level;
+        played += d.game->session().frame.level;
         frames += d.frames;
         games += 1;
         const VerifyResult result = verifyBytes(d.game->lastReplay().data(), d.game->lastReplay().size());

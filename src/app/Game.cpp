@@ -4,6 +4,7 @@
 
 #include "app/Demo.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -20,23 +21,21 @@ Game::Game(SoundSink& sound, GameOptions options)
 
 Game::~Game() = default;
 
-Frame Game::frameFor(std::int64_t now, const FrameInput& input) {
-    Frame frame;
-    frame.now = now;
-    frame.windowWidth = input.windowWidth;
-    frame.windowHeight = input.windowHeight;
-    frame.random = &random;
-    frame.sound = &soundSink;
-    return frame;
+const Frame& Game::frameFor(const FrameInput& input) {
+    const std::int64_t now = clock.read(input.toolkitMs);
+    current.stepMs = static_cast<std::uint32_t>(
+        std::clamp<std::int64_t>(now - current.now, 0, std::numeric_limits<std::uint32_t>::max()));
+    current.now = now;
+    current.windowWidth = input.windowWidth;
+    current.windowHeight = input.windowHeight;
+    current.random = &random;
+    current.sound = &soundSink;
+    return current;
 }
 
 FrameResult Game::update(const FrameInput& input) {
     result = FrameResult{};
-    const Frame frame = frameFor(clock.read(input.toolkitMs), input);
-    const std::int64_t step = frame.now - lastNow;
-    frameStep = static_cast<std::uint32_t>(
-        std::min<std::int64_t>(std::max<std::int64_t>(step, 0), std::numeric_limits<std::uint32_t>::max()));
-    lastNow = frame.now;
+    const Frame& frame = frameFor(input);
     gameEndedThisFrame = false;
     quitDuringFrame = false;
     keyEpochDue();
@@ -92,7 +91,7 @@ void Game::tallyFrame() {
     // The window the update read.
     recorder.journal({replay::Input::Kind::Resize, static_cast<std::uint16_t>(play.frame.windowWidth),
                       static_cast<std::uint16_t>(play.frame.windowHeight)});
-    const bool checkpointDue = recorder.endFrame(frameStep);
+    const bool checkpointDue = recorder.endFrame(current.stepMs);
     if (gameEndedThisFrame) {
         finishGame();
         return;
@@ -107,7 +106,7 @@ void Game::tallyFrame() {
 void Game::finishGame() {
     if (!result.finished) result.finished = FinishedGame{};  // quit: no game over, no new high score
     result.finished->score = play.score;
-    recorder.finish(play.score, play.level);
+    recorder.finish(play.score, play.frame.level);
 }
 
 void Game::updateTitle(std::int64_t now) {
@@ -153,7 +152,7 @@ void Game::keyEpochDue() {
     if (!recorder.inGame() || !rulesRekey(options.rulesVersion)) return;
     // The play time once this frame's step has counted, as the journal will count it; an
     // epoch a long frame skips is not keyed.
-    const std::uint64_t epoch = (recorder.playMs() + frameStep) / kEpochMs;
+    const std::uint64_t epoch = (recorder.playMs() + current.stepMs) / kEpochMs;
     if (epoch > epochKeyed) keyEpoch(static_cast<std::uint32_t>(epoch));
 }
 

@@ -184,8 +184,9 @@ private:
         PadState pad;
     };
 
-    // The frame for this moment: its time, window and the game's services.
-    Frame frameFor(std::int64_t now, const FrameInput& input);
+    // Starts the frame at the input's time and window: the clock read once, the step since
+    // the previous frame taken from it, the game's services.
+    const Frame& frameFor(const FrameInput& input);
     // Applies what was recorded since the last frame (GameInput.cpp).
     void applyPending(const Frame& frame);
     void apply(const Input& input, const Frame& frame);
@@ -212,7 +213,7 @@ private:
     // PadKeys: the pad types on the current screen, within the frame being applied.
     ScreenState padScreen() const override { return shown; }
     bool padAtStageReport() const override { return play.stageReportShown; }
-    void padKey(unsigned char key) override { pressKey(key, applying); }
+    void padKey(unsigned char key) override { pressKey(key, current); }
     void padSpecial(int key, KeyAction action) override { pressSpecial(key, action); }
 
     GameOptions options;
@@ -241,9 +242,9 @@ private:
     // The time of the frame that applied F11's key-up, while it has not gone down again.
     std::optional<std::int64_t> f11ReleasedAt;
     std::vector<Input> pending;  // recorded since the last update, in order
-    Frame applying;              // the frame whose input is being applied
-    std::int64_t lastNow = 0;    // the previous frame's time
-    std::uint32_t frameStep = 0; // ms since the previous frame
+    // The frame under way (between frames, the last one): the one place its time and step
+    // are kept; its input, the session and the recorder read them from here.
+    Frame current;
     bool gameEndedThisFrame = false;  // by game over or by quitting
     DemoSchedule demoSchedule;
 };

@@ -41,13 +41,12 @@ void Game::applyPending(const Frame& frame) {
 
 bool Game::titlePressed() {
     if (shown != ScreenState::Title) return false;
-    if (!demoSchedule.pressed(applying.now)) return false;
+    if (!demoSchedule.pressed(current.now)) return false;
     screenList.showTitle(highScore);  // a fresh title
     return true;
 }
 
 void Game::apply(const Input& input, const Frame& frame) {
-    applying = frame;
     switch (input.kind) {
         case Input::Kind::Key:
             pressKey(input.key, frame);
@@ -112,7 +111,7 @@ void Game::pressSpecial(int key, KeyAction action) {
             f11Held = true;
             f11ReleasedAt.reset();
         } else if (f11Held) {
-            f11ReleasedAt = applying.now;
+            f11ReleasedAt = current.now;
         }
         return;
     }

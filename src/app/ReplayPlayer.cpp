@@ -80,8 +80,8 @@ void ReplayPlayer::compare(const FrameResult& result) {
         ended = true;
         endFrame = played;
         endScore = session.score;
-        endStage = session.level;
-        if (!lastFrame || session.score != replay.finalScore || session.level != replay.finalStage)
+        endStage = session.frame.level;
+        if (!lastFrame || session.score != replay.finalScore || session.frame.level != replay.finalStage)
             divergedAt = played;
     } else if (lastFrame || (played == 1 && !game.inGame())) {
         divergedAt = played;  // the file ends with the game still on, or its first frame starts none

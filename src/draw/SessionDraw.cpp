@@ -52,7 +52,7 @@ void draw(const GameSession& session) {
         for (const auto& alien : session.aliens) draw(*alien);
         for (const auto& missile : session.missiles) draw(*missile);
     }
-    drawBoundaryLines(static_cast<float>(session.frame.windowWidth), static_cast<float>(session.bottomY), static_cast<float>(session.topY));
+    drawBoundaryLines(static_cast<float>(session.frame.windowWidth), static_cast<float>(session.frame.bottomY), static_cast<float>(session.frame.topY));
     for (const auto& ship : session.reserveShips) draw(*ship);
     drawStars(session.stars);
     if (session.shipEntering && session.playerShip) draw(*session.playerShip);

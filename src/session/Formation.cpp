@@ -32,7 +32,7 @@ bool GameSession::takeNextShip(bool immediate) {
     playerShip = std::move(reserveShips.back());
     reserveShips.pop_back();
     if (immediate) {
-        playerShip->setPosition(static_cast<float>(shipHomeX(*playerShip)), static_cast<float>(bottomY));
+        playerShip->setPosition(static_cast<float>(shipHomeX(*playerShip)), static_cast<float>(frame.bottomY));
         return true;
     }
     shipEntering = true;
@@ -52,21 +52,19 @@ std::int32_t GameSession::shipHomeX(const PlayerShip& ship) const { return frame
 
 void GameSession::buildFormation() {
     clearOwned(aliens);
-    const Frame& f = currentFrame();
-    for (std::int32_t i = 1; i <= 8; ++i) appendAlien<LeaderAlien>(aliens, i, f);
+    for (std::int32_t i = 1; i <= 8; ++i) appendAlien<LeaderAlien>(aliens, i, frame);
     for (std::int32_t base = 0; base <= 20; base += 10) {
-        appendAlien<FlankAlien>(aliens, base, f);
-        appendAlien<FlankAlien>(aliens, base + 9, f);
+        appendAlien<FlankAlien>(aliens, base, frame);
+        appendAlien<FlankAlien>(aliens, base + 9, frame);
     }
     for (std::int32_t base = 10; base <= 20; base += 10)
-        for (std::int32_t i = 1; i <= 8; ++i) appendAlien<Alien>(aliens, base + i, f);
+        for (std::int32_t i = 1; i <= 8; ++i) appendAlien<Alien>(aliens, base + i, frame);
 }
 
 void GameSession::startWave() {
     std::int32_t widest = 0;
-    const Frame& f = currentFrame();
     for (const auto& alien : aliens) {
-        placeInSlot(*alien, true, f);
+        placeInSlot(*alien, true, frame);
         widest = std::max(widest, alien->width);
     }
     formationX = static_cast<std::uint32_t>(kFormationLeft);
@@ -82,7 +80,7 @@ void GameSession::placeInSlot(Alien& alien, bool resetColour, const Frame& f) {
     const std::int64_t column = alien.formationIndex % kColumns;
     const std::int64_t row = alien.formationIndex / kColumns;
     const std::int64_t x = (std::int64_t{alien.width} + kSlotGap) * column + formationX;
-    const std::int64_t y = std::int64_t{topY} - (std::int64_t{alien.height} + kSlotGap) * row - kTopGap;
+    const std::int64_t y = std::int64_t{frame.topY} - (std::int64_t{alien.height} + kSlotGap) * row - kTopGap;
     alien.placeInFormation(static_cast<float>(x), static_cast<float>(y), resetColour, f);
 }
 
@@ -92,7 +90,7 @@ void GameSession::resetDrift() {
 }
 
 bool GameSession::stepFormation() {
-    const std::int64_t now = lastFrameTime;
+    const std::int64_t now = frame.now;
     if (!isDue(nextFormationStepTime, now)) return false;
     const std::int64_t step = paused ? 0 : formationStep;
     nextFormationStepTime = now + kDriftPeriod;

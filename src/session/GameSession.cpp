@@ -30,7 +30,9 @@ void clearAndRelease(OwnedList<T>& list) {
 
 }  // namespace
 
-GameSession::GameSession() : scoreLabel(std::make_unique<TextLabel>()), levelLabel(std::make_unique<TextLabel>()) {}
+GameSession::GameSession() : scoreLabel(std::make_unique<TextLabel>()), levelLabel(std::make_unique<TextLabel>()) {
+    frame.arena = this;
+}
 
 GameSession::~GameSession() {
     playerShip.reset();
@@ -45,29 +47,22 @@ GameSession::~GameSession() {
 
 void GameSession::enter(const Frame& in) {
     frame.now = in.now;
+    frame.stepMs = in.stepMs;
     frame.windowWidth = in.windowWidth;
     frame.windowHeight = in.windowHeight;
     frame.random = in.random;
     frame.sound = in.sound;
 }
 
-const Frame& GameSession::currentFrame() {
-    frame.bottomY = bottomY;
-    frame.topY = topY;
-    frame.level = level;
-    frame.arena = this;
-    return frame;
-}
-
 void GameSession::newGame(const Frame& in) {
     enter(in);
     const std::int32_t height = std::max(in.windowHeight, kMinFieldHeight);
-    bottomY = kBottomY;
-    topY = static_cast<std::uint32_t>(height - kTopMargin);
+    frame.bottomY = kBottomY;
+    frame.topY = static_cast<std::uint32_t>(height - kTopMargin);
 
     score = 0;
     scoreWrapped = false;
-    level = 1;
+    frame.level = 1;
     shotsFired = 0;
     enemiesDestroyed = 0;
     nextBonusScore = kFirstBonusMark;
@@ -82,11 +77,10 @@ void GameSession::newGame(const Frame& in) {
     buildFormation();
     startWave();
 
-    lastFrameTime = frame.now;
     nextFormationStepTime = frame.now;
 
     stars.clear();
-    for (int i = 0; i < kStarCount; ++i) stars.emplace_back(currentFrame());
+    for (int i = 0; i < kStarCount; ++i) stars.emplace_back(frame);
 
     scoreLabel->setPosition(10.0f, hudBaseline());
     updateScoreLabel();

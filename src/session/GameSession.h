@@ -88,7 +88,7 @@ public:
     // The free place in the band above the field, between the score and the level, where
     // nothing of the HUD is drawn: its middle's x and the line the captions there sit on.
     float hudGapMiddle() const;
-    float hudBaseline() const { return static_cast<float>(topY + 10); }
+    float hudBaseline() const { return static_cast<float>(frame.topY + 10); }
     // Builds the six-line report, pays the accuracy bonus and waits for Enter.
     void showStageReport();
 
@@ -101,23 +101,20 @@ public:
     // random source's state: two runs of a replay agree while their hashes do.
     std::uint64_t stateHash(const Random& random) const;
 
-    // The frame being played, with the field's lines and level and this session as the
-    // actors' arena: taken at the start of newGame, update and every key.
-    const Frame& currentFrame();
-
     std::uint32_t score = 0;
     bool scoreWrapped = false;  // the score passed 4294967295 in this game
     std::uint32_t nextBonusScore = 0;
     std::uint32_t shotsFired = 0;
     std::uint32_t enemiesDestroyed = 0;
-    std::uint8_t level = 0;
     bool shipEntering = false;
     bool stageReportShown = false;
     bool paused = false;
     bool musicOn = true;
-    std::int64_t startTime = 0;      // elapsed ms when this game started
-    std::int64_t lastFrameTime = 0;  // elapsed ms of the previous frame
-    Frame frame;                     // the frame being played (its dt: seconds since the previous one)
+    std::int64_t startTime = 0;  // the game's time when this game started
+    // The frame being played: its time, step and window as the game read them at the start
+    // of newGame, update and every key, the motion time the update takes from them, and the
+    // one place the field's lines and the level are kept (this session the actors' arena).
+    Frame frame;
     std::int32_t arrowKeys = 0;      // SessionKey bits
     bool playerDestroyed = false;
     std::uint8_t attackingCount = 0;  // aliens on an attack run
@@ -126,8 +123,6 @@ public:
     std::int64_t nextFormationStepTime = 0;  // elapsed ms
     std::uint32_t formationMaxX = 0;
     std::int64_t nextAttackTime = 0;  // elapsed ms
-    std::uint32_t bottomY = 0;
-    std::uint32_t topY = 0;
     std::unique_ptr<TextLabel> scoreLabel;
     std::unique_ptr<TextLabel> levelLabel;
     std::unique_ptr<PlayerShip> playerShip;  // null only after the last ship is lost

@@ -26,8 +26,9 @@ public:
     }
 
     // Moves the clock on by `ms` and updates one frame; false once the last ship is lost.
-    bool step(std::int64_t ms) {
+    bool step(std::uint32_t ms) {
         frame.now += ms;
+        frame.stepMs = ms;
         return session.update(frame);
     }
 

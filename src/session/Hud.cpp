@@ -51,7 +51,7 @@ void GameSession::updateScoreLabel() {
 void GameSession::updateLevelLabel() {
     if (!levelLabel) return;
     char text[16];
-    std::snprintf(text, sizeof text, "LEVEL %d", static_cast<int>(level));
+    std::snprintf(text, sizeof text, "LEVEL %d", static_cast<int>(frame.level));
     levelLabel->setText(text);
     levelLabel->setPosition(static_cast<float>(frame.windowWidth - scaledWidth(*levelLabel) - 10),
                             hudBaseline());
@@ -68,7 +68,7 @@ void GameSession::showStageReport() {
 
     clearOwned(reportLabels);
     char text[128];
-    std::snprintf(text, sizeof text, "STAGE %d COMPLETED", static_cast<int>(level));
+    std::snprintf(text, sizeof text, "STAGE %d COMPLETED", static_cast<int>(frame.level));
     reportLabels.push_back(centredLabel(frame.windowWidth, text, 500.0f, kReportRed, kReportGreen, kReportBlue));
     std::snprintf(text, sizeof text, "SHOTS FIRED: %u", static_cast<unsigned>(shotsFired));
     reportLabels.push_back(reportLine(text, 450.0f));
@@ -89,9 +89,9 @@ void GameSession::showStageReport() {
 void GameSession::nextLevel() {
     shotsFired = 0;
     enemiesDestroyed = 0;
-    level = static_cast<std::uint8_t>(level + 1);
+    frame.level = static_cast<std::uint8_t>(frame.level + 1);
     updateLevelLabel();
     buildFormation();
     startWave();
-    if (playerShip) playerShip->setPosition(static_cast<float>(shipHomeX(*playerShip)), static_cast<float>(bottomY));
+    if (playerShip) playerShip->setPosition(static_cast<float>(shipHomeX(*playerShip)), static_cast<float>(frame.bottomY));
 }

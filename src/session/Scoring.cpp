@@ -29,7 +29,7 @@ bool GameSession::hitAlien(const Actor& actor, bool scoring, const Frame& f) {
 bool GameSession::missileHitsPlayer(const AlienMissile& missile) {
     if (!playerShip) return false;
     if (!missile.overlaps(*playerShip)) return false;
-    playerShip->hit(currentFrame());
+    playerShip->hit(frame);
     return true;
 }
 

@@ -79,11 +79,11 @@ void AlienMissile::hashInto(StateHash& h, std::int64_t origin) const {
 std::uint64_t GameSession::stateHash(const Random& random) const {
     StateHash h;
     h.add(random.state()).add(random.increment());
-    h.add(score).add(scoreWrapped).add(nextBonusScore).add(shotsFired).add(enemiesDestroyed).add(level);
-    h.add(shipEntering).add(stageReportShown).add(paused).add(since(lastFrameTime, startTime)).add(frame.dt);
+    h.add(score).add(scoreWrapped).add(nextBonusScore).add(shotsFired).add(enemiesDestroyed).add(frame.level);
+    h.add(shipEntering).add(stageReportShown).add(paused).add(since(frame.now, startTime)).add(frame.dt);
     h.add(frame.windowWidth).add(frame.windowHeight).add(arrowKeys).add(playerDestroyed).add(attackingCount);
     h.add(formationX).add(static_cast<std::int32_t>(formationStep)).add(since(nextFormationStepTime, startTime));
-    h.add(formationMaxX).add(since(nextAttackTime, startTime)).add(bottomY).add(topY);
+    h.add(formationMaxX).add(since(nextAttackTime, startTime)).add(frame.bottomY).add(frame.topY);
     h.add(playerShip != nullptr);
     if (playerShip) playerShip->hashInto(h, startTime);
     h.add(count(reserveShips.size()));

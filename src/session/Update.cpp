@@ -25,15 +25,14 @@ constexpr std::int64_t kReplaceDelay = 2000;  // ms before the first attack on a
 
 bool GameSession::update(const Frame& in) {
     enter(in);
-    // A frame after a stall (a suspended or stopped process) moves things by one short
-    // step, not by the whole stall; timers still follow the real clock. Nor does a frame
-    // ever step back: a previous frame stamped later than now gives a frame time of 0.
-    frame.dt = static_cast<float>(std::clamp(in.now - lastFrameTime, std::int64_t{0}, kMaxFrameMs)) * kMsToSeconds;
-    lastFrameTime = in.now;
+    // Motion covers the frame's step, never time from before the game began: the frame that
+    // starts a game moves nothing. A frame after a stall (a suspended or stopped process)
+    // moves things by one short step, not by the whole stall; timers still follow the clock.
+    const std::int64_t step = std::min<std::int64_t>(in.stepMs, in.now - startTime);
+    frame.dt = static_cast<float>(std::clamp(step, std::int64_t{0}, kMaxFrameMs)) * kMsToSeconds;
 
     if (!stageReportShown) updatePlay();
-    const Frame& f = currentFrame();
-    scrollStars(stars, f);
+    scrollStars(stars, frame);
     if (shipEntering && playerShip) glideEnteringShip();
 
     if (playerDestroyed && attackingCount == 0) {
@@ -49,10 +48,9 @@ bool GameSession::update(const Frame& in) {
 }
 
 void GameSession::updatePlay() {
-    const Frame& f = currentFrame();
     if (playerShip && !shipEntering && !paused) {
         steerShip();
-        playerShip->update(f);
+        playerShip->update(frame);
     }
 
     const bool stepped = stepFormation();
@@ -63,15 +61,15 @@ void GameSession::updatePlay() {
             aliens.erase(aliens.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
-        if (!paused) alien.update(f);
-        if (stepped && !alien.attacking) placeInSlot(alien, false, f);
+        if (!paused) alien.update(frame);
+        if (stepped && !alien.attacking) placeInSlot(alien, false, frame);
         ++i;
     }
 
     for (std::size_t i = 0; i < missiles.size();) {
         AlienMissile& missile = *missiles[i];
-        if (!paused) missile.update(f);
-        if (missile.y < static_cast<float>(bottomY) || missileHitsPlayer(missile))
+        if (!paused) missile.update(frame);
+        if (missile.y < static_cast<float>(frame.bottomY) || missileHitsPlayer(missile))
             missiles.erase(missiles.begin() + static_cast<std::ptrdiff_t>(i));
         else
             ++i;
@@ -86,7 +84,7 @@ void GameSession::launchAttack() {
         !playerShip->exploding && !aliens.empty() && !paused) {
         Random& random = *frame.random;
         Alien& pick = *aliens[random.below(static_cast<std::uint32_t>(aliens.size()))];
-        if (pick.startAttack(currentFrame())) nextAttackTime = frame.now + random.below(kMaxAttackDelay);
+        if (pick.startAttack(frame)) nextAttackTime = frame.now + random.below(kMaxAttackDelay);
     }
 }
 
@@ -117,7 +115,7 @@ void GameSession::glideEnteringShip() {
         return;
     }
     const auto cx = static_cast<float>(shipHomeX(ship));
-    const auto rowY = static_cast<float>(bottomY);
+    const auto rowY = static_cast<float>(frame.bottomY);
     if (ship.x > cx) {
         ship.moveBy(frame.dt * -kGlideSpeed, 0, frame.windowWidth);
         if (ship.x < cx) ship.setPosition(cx, ship.y);
@@ -140,7 +138,7 @@ void GameSession::keyPressed(unsigned char key, const Frame& in) {
             break;
         case keys::Space:
             if (playerShip && !playerShip->exploding && !shipEntering) {
-                playerShip->fire(currentFrame());
+                playerShip->fire(frame);
                 shotsFired += 1;
             }
             break;

@@ -20,11 +20,11 @@ protected:
     void SetUp() override {
         fakegl::reset();
         fakegl::setTime(1000);
-        session.bottomY = 50;
-        session.topY = 550;
-        session.level = 1;
+        session.frame.bottomY = 50;
+        session.frame.topY = 550;
+        session.frame.level = 1;
         session.formationX = 32;
-        f = session.currentFrame();
+        f = session.frame;
         f.now = 1000;
         f.dt = 0.016f;
         f.windowWidth = 800;

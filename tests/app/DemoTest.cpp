@@ -139,7 +139,7 @@ TEST_F(DemoTest, ShowsDemoAboveTheFieldClearOfTheHudAndPlaysSilently) {
     const GameSession& played = demo.game->session();
     EXPECT_EQ(demo.caption.text(), "DEMO");
     const Box caption = drawnBox(demo.caption);
-    EXPECT_GT(caption.y0, static_cast<float>(played.topY)) << "above the field's top line";
+    EXPECT_GT(caption.y0, static_cast<float>(played.frame.topY)) << "above the field's top line";
     EXPECT_LT(caption.y1, 600.0f);
     EXPECT_FALSE(caption.meets(drawnBox(*played.scoreLabel)));
     EXPECT_FALSE(caption.meets(drawnBox(*played.levelLabel)));
@@ -149,7 +149,7 @@ TEST_F(DemoTest, ShowsDemoAboveTheFieldClearOfTheHudAndPlaysSilently) {
     std::size_t captionStrokes = 0, fieldStrokes = 0;
     for (const auto& p : fakegl::primitives()) {
         const bool orange = p.colour == fakegl::Colour{255, 128, 0};
-        for (const auto& v : p.vertices) (orange && v.y > static_cast<float>(played.topY) ? captionStrokes : fieldStrokes) += 1;
+        for (const auto& v : p.vertices) (orange && v.y > static_cast<float>(played.frame.topY) ? captionStrokes : fieldStrokes) += 1;
     }
     EXPECT_GT(captionStrokes, 0u);
     EXPECT_GT(fieldStrokes, 100u) << "the playing screen is drawn";

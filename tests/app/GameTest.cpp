@@ -243,7 +243,7 @@ TEST_F(GameTest, PlayInFullScreenIsTheFieldScaledAndCentred) {
         onReshape(c.width, c.height);
         frame();
         const fakegl::Projection p = fakegl::projection();
-        EXPECT_EQ(session.topY, 600u - 50u) << c.width << " x " << c.height << ": laid out for the field";
+        EXPECT_EQ(session.frame.topY, 600u - 50u) << c.width << " x " << c.height << ": laid out for the field";
         EXPECT_EQ(session.frame.windowWidth, 800) << "the update reads the field's size, not the screen's";
         EXPECT_EQ(session.frame.windowHeight, 600);
         EXPECT_EQ(p.right, 800);

@@ -60,11 +60,27 @@ TEST_F(ShellTest, ScreenKeysOnlyWorkOnTheirScreen) {
 }
 
 TEST_F(ShellTest, EnterStartsANewGame) {
-    session.level = 0;
+    session.frame.level = 0;
     key(kEnter);
     EXPECT_EQ(screenState, ScreenState::Playing);
-    EXPECT_EQ(session.level, 1);
+    EXPECT_EQ(session.frame.level, 1);
     EXPECT_EQ(screenList.labels.size(), 8u) << "title captions stay, undrawn, during play";
+}
+
+// The step is the game's, since its previous frame on any screen; motion covers none of it
+// from before the game began.
+TEST_F(ShellTest, AGamesFirstFrameMovesNothingAndTheNextMovesByItsStep) {
+    frame();  // the title's frame
+    onSpecialDown(keys::Right, 0, 0);
+    key(kEnter);
+    ASSERT_EQ(screenState, ScreenState::Playing);
+    EXPECT_EQ(session.frame.stepMs, 16u);
+    EXPECT_EQ(session.frame.dt, 0.0f);
+    const float x = session.playerShip->x;
+    frame(40);
+    EXPECT_EQ(session.frame.stepMs, 40u);
+    EXPECT_FLOAT_EQ(session.frame.dt, 0.04f);
+    EXPECT_FLOAT_EQ(session.playerShip->x, x + 400 * 0.04f);
 }
 
 TEST_F(ShellTest, NoOnTheGameOverScreenQuits) {

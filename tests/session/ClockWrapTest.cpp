@@ -55,13 +55,13 @@ TEST_P(ClockWrap, AMinuteOfPlayAcrossTheWrapGoesOnAsUsual) {
             session.paused = played >= kWrapAt - 2000 && played < kWrapAt + 3000;
         if (!shipHit && played >= kWrapAt - 1500) {
             shipHit = true;
-            session.playerShip->hit(session.currentFrame());
+            session.playerShip->hit(session.frame);
         }
         if (!alienHit && played >= kWrapAt - 1000) {
             alienHit = true;
             Alien& alien = *session.aliens.front();
             hitIndex = alien.formationIndex;
-            alien.hit(session.currentFrame());
+            alien.hit(session.frame);
         }
         if (played >= kClearFrom && reports == 0) session.hitAlien(everywhere, true, session.frame);
 

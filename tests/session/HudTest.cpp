@@ -123,7 +123,7 @@ TEST_F(Hud, NextLevelAdvancesTheCaptionAndWrapsAfter255) {
     for (const Case& c : {Case{1, "LEVEL 2", 657}, Case{9, "LEVEL 10", 638}, Case{255, "LEVEL 0", 657}}) {
         SCOPED_TRACE(c.caption);
         startGame(800, 600);
-        session.level = c.from;
+        session.frame.level = c.from;
         session.shotsFired = 5;
         session.enemiesDestroyed = 4;
         session.score = 1234;

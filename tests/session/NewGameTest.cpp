@@ -18,12 +18,12 @@ TEST_F(NewGame, LaysOutTheFieldForTheWindowWidth) {
     for (const Layout& c : {Layout{800, 771, 742, 388, 657}, Layout{1000, 971, 942, 488, 857}}) {
         SCOPED_TRACE(c.width);
         startGame(c.width, 600);
-        EXPECT_EQ(session.bottomY, 50u);
-        EXPECT_EQ(session.topY, 550u);
+        EXPECT_EQ(session.frame.bottomY, 50u);
+        EXPECT_EQ(session.frame.topY, 550u);
         EXPECT_EQ(session.score, 0u);
-        EXPECT_EQ(session.level, 1);
+        EXPECT_EQ(session.frame.level, 1);
         EXPECT_EQ(session.nextBonusScore, 15000u);
-        EXPECT_EQ(session.lastFrameTime, 1000);
+        EXPECT_EQ(session.frame.now, 1000);
         EXPECT_EQ(session.nextFormationStepTime, 1000);
         EXPECT_EQ(session.nextAttackTime, 3000);
         EXPECT_EQ(session.formationX, 32u);
@@ -66,9 +66,9 @@ struct Snapshot {
     static Snapshot take(const GameSession& session) {
         const int now = fakegl::time();
         Snapshot s{session.score, session.nextBonusScore, session.shotsFired, session.enemiesDestroyed,
-                   session.formationX, session.formationMaxX, session.bottomY, session.topY, session.level,
+                   session.formationX, session.formationMaxX, session.frame.bottomY, session.frame.topY, session.frame.level,
                    session.shipEntering, session.stageReportShown, session.paused, session.playerDestroyed,
-                   now - session.lastFrameTime, now - session.nextFormationStepTime,
+                   now - session.frame.now, now - session.nextFormationStepTime,
                    session.nextAttackTime - now, {}, session.playerShip->x, session.playerShip->y,
                    session.aliens.size(), session.missiles.size(), session.stars.size(),
                    textOf(*session.scoreLabel), textOf(*session.levelLabel)};
@@ -92,7 +92,7 @@ TEST_F(NewGame, AfterAGameOverGivesTheSameStateButForTheCarriedFields) {
     // A game that got somewhere, then lost its three ships.
     session.score = 47000;
     session.nextBonusScore = 60000;
-    session.level = 7;
+    session.frame.level = 7;
     session.shotsFired = 12;
     session.paused = true;
     session.addMissile(std::make_unique<AlienMissile>(0, 0));
@@ -128,7 +128,7 @@ TEST_F(NewGame, ShortNarrowAndEmptyWindowsKeepAWholeField) {
                             Window{0, 0}, Window{0, 600}, Window{300, 150}, Window{479, 600}, Window{480, 600}}) {
         SCOPED_TRACE(::testing::Message() << w.width << " x " << w.height);
         startGame(w.width, w.height);
-        EXPECT_EQ(session.topY, static_cast<std::uint32_t>(std::max(w.height, 244) - 50));
+        EXPECT_EQ(session.frame.topY, static_cast<std::uint32_t>(std::max(w.height, 244) - 50));
         // The bottom row's boxes stand wholly above the player's line.
         for (const auto& alien : session.aliens) EXPECT_GE(alien->y - 16, 50.0f);
         EXPECT_EQ(session.formationMaxX, static_cast<std::uint32_t>(std::max(w.width - 480, 32)));
@@ -146,7 +146,7 @@ TEST_F(NewGame, ShortNarrowAndEmptyWindowsKeepAWholeField) {
         }
         for (const Star& star : session.stars) {
             EXPECT_GE(star.y, 50.0f);
-            EXPECT_LE(star.y, static_cast<float>(session.topY));
+            EXPECT_LE(star.y, static_cast<float>(session.frame.topY));
             EXPECT_GE(star.x, 0.0f);
             EXPECT_LT(star.x, static_cast<float>(std::max(w.width, 1)));
         }

@@ -50,7 +50,7 @@ TEST_F(Playthrough, ClearingAStageShowsTheReportAndEnterStartsLevelTwo) {
 
     press(13);
     ASSERT_TRUE(frame());
-    EXPECT_EQ(session.level, 2);
+    EXPECT_EQ(session.frame.level, 2);
     EXPECT_EQ(textOf(*session.levelLabel), "LEVEL 2");
     EXPECT_EQ(session.aliens.size(), 30u);
     EXPECT_EQ(session.playerShip->x, 388.0f);

@@ -50,7 +50,7 @@ protected:
         fakegl::reset();
         fakegl::setWindowSize(width, height);
         fakegl::setTime(startMs);
-        GameSetUp::clock(game) = Clock{};  // the game's clock reads startMs, as the fake toolkit's does
+        GameSetUp::restartTime(game);  // the game's time reads startMs, as the fake toolkit's does
         GameSetUp::random(game) = Random(20240607);
         session.playerShip.reset();
         clearOwned(session.reserveShips);
@@ -61,13 +61,7 @@ protected:
         session.formationStep = 1;
         session.musicOn = true;
         GameSetUp::screen(game) = ScreenState::Playing;
-        Frame start;
-        start.now = GameSetUp::clock(game).read(static_cast<std::uint32_t>(startMs));
-        start.windowWidth = width;
-        start.windowHeight = height;
-        start.random = &GameSetUp::random(game);
-        start.sound = &game.sound();
-        session.newGame(start);
+        session.newGame(GameSetUp::frameAt(game, {static_cast<std::uint32_t>(startMs), width, height}));
         fakegl::clearLog();
     }
 
@@ -81,12 +75,11 @@ protected:
     // One frame at the fake toolkit's time as it stands; false once the game is over.
     bool runFrame() { return frame(0); }
 
-    // A new game at the fake toolkit's time, as the shell starts one.
+    // A new game in the game's frame at the fake toolkit's time, as a press of Enter starts one.
     void newGame() {
-        Frame start = session.frame;
-        start.now = GameSetUp::clock(game).read(static_cast<std::uint32_t>(fakegl::time()));
         GameSetUp::screen(game) = ScreenState::Playing;
-        session.newGame(start);
+        session.newGame(GameSetUp::frameAt(
+            game, {static_cast<std::uint32_t>(fakegl::time()), session.frame.windowWidth, session.frame.windowHeight}));
     }
 
     // A key pressed between frames, at the last frame's time.

@@ -17,7 +17,7 @@ protected:
     Alien& launch(std::int32_t index) {
         holdAttacks();
         Alien& alien = alienWithIndex(index);
-        EXPECT_TRUE(alien.startAttack(session.currentFrame()));
+        EXPECT_TRUE(alien.startAttack(session.frame));
         return alien;
     }
 
@@ -66,6 +66,7 @@ TEST_F(Stall, OrdinaryFramesMoveByTheirWholeLength) {
 // The frame time lies between 0 and a tenth of a second. Whatever the previous frame's
 // stamp, steering with an arrow held moves the ship by exactly that: a stamp later than
 // now (a clock set back) gives a frame that moves nothing, not one that moves backwards.
+// The game began longer ago than any of these frames: motion never covers time before it.
 TEST_F(Stall, TheFrameTimeStaysBetweenZeroAndATenthOfASecond) {
     const struct {
         std::int64_t sinceLast;  // ms from the previous frame's stamp to now
@@ -79,8 +80,8 @@ TEST_F(Stall, TheFrameTimeStaysBetweenZeroAndATenthOfASecond) {
         holdAttacks();
         session.arrowKeys = KeyRight;
         const float x = session.playerShip->x;
-        fakegl::advance(16);
-        session.lastFrameTime = fakegl::time() - c.sinceLast;
+        fakegl::advance(200);
+        GameSetUp::lastFrame(game).now = fakegl::time() - c.sinceLast;
         runFrame();
         EXPECT_FLOAT_EQ(session.frame.dt, c.dt) << c.sinceLast << " ms";
         EXPECT_FLOAT_EQ(session.playerShip->x, x + 400 * c.dt) << c.sinceLast << " ms";
@@ -104,7 +105,7 @@ TEST_F(Stall, AStallAtAnyMomentOfARunCostsOneShortStep) {
                 const Alien& alien = launch(index);
                 playUntilHome(alien, 16, at);
                 ASSERT_TRUE(alien.attacking) << index << " at " << at;
-                session.playerShip->hit(session.currentFrame());
+                session.playerShip->hit(session.frame);
                 holdAttacks();
                 frame(stall);
                 int after = 0;

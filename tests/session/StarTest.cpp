@@ -43,20 +43,20 @@ TEST_F(Stars, AStarFallingBelowTheLineReentersAtTopY) {
     star.speed = 100;
     session.frame.dt = 0.5f;
     session.frame.windowWidth = 400;  // re-entry takes the current width
-    scrollStars(session.stars, session.currentFrame());
+    scrollStars(session.stars, session.frame);
     EXPECT_EQ(star.y, 550.0f);
     EXPECT_LT(star.x, 400.0f);
 }
 
 TEST_F(Stars, NoBandAndNoWidthStillGiveAPlace) {
-    session.topY = session.bottomY;
+    session.frame.topY = session.frame.bottomY;
     session.frame.windowWidth = 0;
     for (int i = 0; i < 20; ++i) {
-        Star star(session.currentFrame());
+        Star star(session.frame);
         EXPECT_EQ(star.x, 0.0f);
         EXPECT_EQ(star.y, 50.0f);
     }
-    session.topY = 550;
+    session.frame.topY = 550;
 }
 
 }  // namespace

@@ -8,14 +8,15 @@
 
 namespace {
 
-using Frame = SessionTest;
+using SessionUpdate = SessionTest;
 
 // The shell reads the clock and the window size once (three reads), updates, then clears,
 // draws and swaps.
-TEST_F(Frame, MeasuresTheFrameAndDrawsTheBoundaryLinesBetweenClearAndSwap) {
+TEST_F(SessionUpdate, MeasuresTheFrameAndDrawsTheBoundaryLinesBetweenClearAndSwap) {
     frame(40);
     EXPECT_FLOAT_EQ(session.frame.dt, 0.04f);
-    EXPECT_EQ(session.lastFrameTime, 1040);
+    EXPECT_EQ(session.frame.now, 1040);
+    EXPECT_EQ(session.frame.stepMs, 40u);
     const auto& calls = fakegl::calls();
     ASSERT_GE(calls.size(), 5u);
     // The window's size and whether it is full screen (where the field goes), and the clock:
@@ -39,7 +40,7 @@ TEST_F(Frame, MeasuresTheFrameAndDrawsTheBoundaryLinesBetweenClearAndSwap) {
     EXPECT_TRUE(boundary->colour == (fakegl::Colour{255, 255, 255}));
 }
 
-TEST_F(Frame, SteeringByHeldArrows) {
+TEST_F(SessionUpdate, SteeringByHeldArrows) {
     struct Case {
         const char* name;
         std::int32_t keys;
@@ -73,7 +74,7 @@ TEST_F(Frame, SteeringByHeldArrows) {
     }
 }
 
-TEST_F(Frame, PauseFreezesActorsAndHidesTheLaserWhileStarsFallAndAShipGlides) {
+TEST_F(SessionUpdate, PauseFreezesActorsAndHidesTheLaserWhileStarsFallAndAShipGlides) {
     holdAttacks();
     frame();
     press(' ');
@@ -118,7 +119,7 @@ TEST_F(Frame, PauseFreezesActorsAndHidesTheLaserWhileStarsFallAndAShipGlides) {
     session.playerDestroyed = false;
 }
 
-TEST_F(Frame, MusicKeyStartsMusicThatIsNotPlaying) {
+TEST_F(SessionUpdate, MusicKeyStartsMusicThatIsNotPlaying) {
     testSounds().stop(SoundId::Bgm);
     session.musicOn = false;
     press('m');
@@ -128,7 +129,7 @@ TEST_F(Frame, MusicKeyStartsMusicThatIsNotPlaying) {
     }
 }
 
-TEST_F(Frame, MusicKeyStopsPlayingMusic) {
+TEST_F(SessionUpdate, MusicKeyStopsPlayingMusic) {
     if (!testSounds().find(SoundId::Bgm)) GTEST_SKIP() << "the music did not load";
     ASSERT_TRUE(testSounds().isPlaying(SoundId::Bgm));  // a new game starts it
     press('m');
@@ -136,7 +137,7 @@ TEST_F(Frame, MusicKeyStopsPlayingMusic) {
     EXPECT_FALSE(testSounds().isPlaying(SoundId::Bgm));
 }
 
-TEST_F(Frame, NewShipGlidesFromItsIconToTheCentreThenUpToTheLine) {
+TEST_F(SessionUpdate, NewShipGlidesFromItsIconToTheCentreThenUpToTheLine) {
     holdAttacks();
     session.playerDestroyed = true;
     PlayerShip* lost = session.playerShip.get();
@@ -173,14 +174,14 @@ TEST_F(Frame, NewShipGlidesFromItsIconToTheCentreThenUpToTheLine) {
     EXPECT_EQ(ship.laser, nullptr);
 }
 
-TEST_F(Frame, ShipHitWhileGlidingExplodesAndIsReplaced) {
+TEST_F(SessionUpdate, ShipHitWhileGlidingExplodesAndIsReplaced) {
     holdAttacks();
     session.playerDestroyed = true;
     frame();
     ASSERT_TRUE(session.shipEntering);
     frame();
     PlayerShip* hit = session.playerShip.get();
-    hit->hit(session.currentFrame());
+    hit->hit(session.frame);
     frame();
     EXPECT_FALSE(session.shipEntering);
     holdAttacks();
@@ -190,7 +191,7 @@ TEST_F(Frame, ShipHitWhileGlidingExplodesAndIsReplaced) {
     EXPECT_TRUE(session.reserveShips.empty());
 }
 
-TEST_F(Frame, ReplacementWaitsForAttackersAndTheNextAttackWaitsTwoSeconds) {
+TEST_F(SessionUpdate, ReplacementWaitsForAttackersAndTheNextAttackWaitsTwoSeconds) {
     holdAttacks();
     PlayerShip* lost = session.playerShip.get();
     session.playerDestroyed = true;
@@ -214,7 +215,7 @@ TEST_F(Frame, ReplacementWaitsForAttackersAndTheNextAttackWaitsTwoSeconds) {
     EXPECT_GT(firstAttack, replacedAt + 2000);
 }
 
-TEST_F(Frame, GameOverWhenTheReserveIsEmptyStopsTheMusic) {
+TEST_F(SessionUpdate, GameOverWhenTheReserveIsEmptyStopsTheMusic) {
     holdAttacks();
     const bool musicLoaded = testSounds().find(SoundId::Bgm) != nullptr;
     for (int lost = 1; lost <= 2; ++lost) {
@@ -231,7 +232,7 @@ TEST_F(Frame, GameOverWhenTheReserveIsEmptyStopsTheMusic) {
     EXPECT_FALSE(testSounds().isPlaying(SoundId::Bgm));
 }
 
-TEST_F(Frame, DeadAliensLeaveAtTheNextPassAndTheLastEndsTheStage) {
+TEST_F(SessionUpdate, DeadAliensLeaveAtTheNextPassAndTheLastEndsTheStage) {
     holdAttacks();
     for (std::size_t i = 1; i < session.aliens.size(); ++i) session.aliens[i]->dead = true;
     Alien* survivor = session.aliens.front().get();

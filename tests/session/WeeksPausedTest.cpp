@@ -17,7 +17,7 @@ TEST_F(WeeksPaused, AGamePausedFor30DaysResumesWithANewShipAndAttacks) {
         ASSERT_LT(played, 10000) << "an attack run starts";
         frame(16);
     }
-    session.playerShip->hit(session.currentFrame());
+    session.playerShip->hit(session.frame);
     for (int i = 0; i < 30; ++i) frame(16);
     ASSERT_TRUE(session.playerShip->exploding);
     ASSERT_GT(session.attackingCount, 0);

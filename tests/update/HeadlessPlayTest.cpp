@@ -38,7 +38,7 @@ Outcome play(unsigned seed, int frames) {
         if (s.stageReportShown) s.keyPressed(13, game.frame);
     }
     return {s.score,  s.shotsFired,     s.enemiesDestroyed,   s.formationX,
-            s.level,  s.aliens.size(),  s.missiles.size(),    s.reserveShips.size(),
+            s.frame.level,  s.aliens.size(),  s.missiles.size(),    s.reserveShips.size(),
             s.playerShip ? s.playerShip->x : -1.0f};
 }
 
@@ -50,7 +50,7 @@ TEST(HeadlessPlay, ANewGameStandsReadyWithoutAWindow) {
     EXPECT_EQ(s.reserveShips.size(), 2u);
     ASSERT_NE(s.playerShip, nullptr);
     EXPECT_EQ(s.playerShip->x, 388.0f);
-    EXPECT_EQ(s.topY, 550u);
+    EXPECT_EQ(s.frame.topY, 550u);
     EXPECT_TRUE(game.step(16));
     EXPECT_FLOAT_EQ(s.frame.dt, 0.016f);
 }

@@ -1,5 +1,6 @@
-// Every game is recorded by the Game itself, and the recording plays again through the same
-// Game to the same checkpoints and end; a single changed input is caught at a named frame.
+// Every game is recorded by the Game itself (its Recorder), and the recording plays again
+// through the same Game (a ReplayPlayer, as the verifier runs it) to the same checkpoints and
+// end; a single changed input is caught at a named frame.
 #include "AppFixture.h"
 
 #include "app/Verify.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-class ReplayGameTest : public AppTest {
+class RecordedReplayTest : public AppTest {
 protected:
     // A scripted player: steers back and forth, fires every seventh frame, pauses and goes on
     // once, and resizes the window once, until the game is over (or ten minutes have passed).
@@ -34,7 +35,7 @@ protected:
     }
 };
 
-TEST_F(ReplayGameTest, aRecordedGamePlaysAgainToTheSameCheckpointsAndEnd) {
+TEST_F(RecordedReplayTest, aRecordedGamePlaysAgainToTheSameCheckpointsAndEnd) {
     onSpecialDown(keys::Right, 0, 0);  // held as the game starts: the replay holds it too
     key(keys::Enter);
     const std::uint64_t seed = game.gameSeed();
@@ -44,7 +45,7 @@ TEST_F(ReplayGameTest, aRecordedGamePlaysAgainToTheSameCheckpointsAndEnd) {
     const replay::Replay recorded = decoded(game.lastReplay());
     EXPECT_EQ(recorded.seed, seed);
     EXPECT_EQ(recorded.finalScore, session.score);
-    EXPECT_EQ(recorded.finalStage, session.level);
+    EXPECT_EQ(recorded.finalStage, session.frame.level);
     ASSERT_GT(recorded.checkpoints.size(), 3u);
     EXPECT_EQ(recorded.frames.front().inputs.front(), (replay::Input{replay::Input::Kind::Resize, 800, 600}));
 
@@ -57,7 +58,7 @@ TEST_F(ReplayGameTest, aRecordedGamePlaysAgainToTheSameCheckpointsAndEnd) {
     EXPECT_EQ(result.computed, recorded.checkpoints);
     EXPECT_EQ(result.endFrame, recorded.frames.size());
     EXPECT_EQ(result.endScore, session.score);
-    EXPECT_EQ(result.endStage, session.level);
+    EXPECT_EQ(result.endStage, session.frame.level);
     const std::string listing = checkpointListing(result);
     const replay::Checkpoint& first = recorded.checkpoints.front();
     char firstLine[96];
@@ -67,10 +68,10 @@ TEST_F(ReplayGameTest, aRecordedGamePlaysAgainToTheSameCheckpointsAndEnd) {
     EXPECT_EQ(listing.substr(0, listing.find('\n') + 1), firstLine);
     EXPECT_EQ(listing.substr(listing.rfind("end ")), "end " + std::to_string(recorded.frames.size()) + " score " +
                                                           std::to_string(session.score) + " stage " +
-                                                          std::to_string(session.level) + "\n");
+                                                          std::to_string(session.frame.level) + "\n");
 }
 
-TEST_F(ReplayGameTest, theNextGameAfterGameOverIsRecordedFromAFreshStartToo) {
+TEST_F(RecordedReplayTest, theNextGameAfterGameOverIsRecordedFromAFreshStartToo) {
     key(keys::Enter);
     playScripted();
     const std::uint64_t first = game.gameSeed();
@@ -82,7 +83,7 @@ TEST_F(ReplayGameTest, theNextGameAfterGameOverIsRecordedFromAFreshStartToo) {
     EXPECT_EQ(result.score, session.score);
 }
 
-TEST_F(ReplayGameTest, oneChangedInputDivergesAtTheFirstCheckpointAfterIt) {
+TEST_F(RecordedReplayTest, oneChangedInputDivergesAtTheFirstCheckpointAfterIt) {
     key(keys::Enter);
     playScripted();
     replay::Replay changed = decoded(game.lastReplay());
@@ -117,14 +118,14 @@ TEST_F(ReplayGameTest, oneChangedInputDivergesAtTheFirstCheckpointAfterIt) {
     EXPECT_EQ(checkpointListing(result).find("end "), std::string::npos);
 }
 
-TEST_F(ReplayGameTest, theVerifierSaysWhyAFileIsNoReplay) {
+TEST_F(RecordedReplayTest, theVerifierSaysWhyAFileIsNoReplay) {
     const std::uint8_t notAReplay[] = {'h', 'e', 'l', 'l', 'o'};
     const VerifyResult result = verifyBytes(notAReplay, sizeof notAReplay);
     EXPECT_EQ(result.status, VerifyResult::Status::Refused);
     EXPECT_FALSE(result.refusal.empty());
 }
 
-TEST_F(ReplayGameTest, aReplayWhoseFirstFrameStartsNoGameOrThatStopsEarlyDiverges) {
+TEST_F(RecordedReplayTest, aReplayWhoseFirstFrameStartsNoGameOrThatStopsEarlyDiverges) {
     replay::ReplayWriter idle(kRulesVersion, "test", 5);
     idle.key(0, localEpochKey(5, 0));
     idle.frame(16, {{replay::Input::Kind::Key, 'x', 0}});
