@@ -49,7 +49,7 @@ bool LiveCheck::Play::take(const replay::Record& record, std::string& why) {
             return true;
         case Kind::End:
             if (!gameEnded) return diverged("the records end with the game still on", why);
-            if (record.finalScore != game.session().score || record.finalStage != game.session().level)
+            if (record.finalScore != game.session().score || record.finalStage != game.session().frame.level)
                 return diverged("its end differs", why);
             ended = true;
             return true;
@@ -116,6 +116,6 @@ bool LiveCheck::feed(const std::uint8_t* bytes, std::size_t size, std::string& w
 std::uint64_t LiveCheck::playedMs() const { return play->records.playedMs(); }
 std::uint64_t LiveCheck::frames() const { return play->records.frames(); }
 std::uint64_t LiveCheck::score() const { return play->game.session().score; }
-std::uint32_t LiveCheck::stage() const { return play->game.session().level; }
+std::uint32_t LiveCheck::stage() const { return play->game.session().frame.level; }
 bool LiveCheck::ended() const { return play->ended; }
 const std::vector<replay::KeyUse>& LiveCheck::keys() const { return play->keys; }
