@@ -28,21 +28,6 @@ Answer jsonAnswer(int status, const json& body) { return Answer{status, body.dum
 const char* const kDatabaseDown = "The score database does not answer; try again later.";
 const char* const kImplausiblePlayTime = "The replay's play time does not fit the time since its game was started.";
 
-// A decimal integer in [low, high], or nothing.
-std::optional<std::int64_t> parseInteger(const std::string& text, std::int64_t low, std::int64_t high) {
-    if (text.empty() || text.size() > 18)
-        return std::nullopt;
-    std::int64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value < low || value > high)
-        return std::nullopt;
-    return value;
-}
-
 int statusOf(RefusalKind kind) {
     switch (kind) {
     case RefusalKind::Unplayable: return 400;
