@@ -32,12 +32,13 @@ file(GLOB ZV_SOUND_SOURCES ${ZV_GLOB} ${ZV_ROOT}/src/sound/*.cpp)
 # The sound generator: the desktop's build tool writes the files, the page runs it at start-up.
 file(GLOB ZV_SOUNDGEN_SOURCES ${ZV_GLOB} ${ZV_ROOT}/src/soundgen/*.cpp)
 # What a recorded game is verified with: the game object (with its recorder and the title's demo), its
-# screens and pad table, the replay player and the verifier, all drawing nothing.
+# screens and pad table, the replay player and the verifier, the check of a game as it is
+# played (LiveCheck), all drawing nothing.
 set(ZV_CHECK_SOURCES
   ${ZV_ROOT}/src/app/Game.cpp ${ZV_ROOT}/src/app/GameInput.cpp ${ZV_ROOT}/src/app/Recorder.cpp ${ZV_ROOT}/src/app/Gamepad.cpp
   ${ZV_ROOT}/src/app/ScreenList.cpp
   ${ZV_ROOT}/src/app/ReplayPlayer.cpp ${ZV_ROOT}/src/app/Verify.cpp ${ZV_ROOT}/src/app/Demo.cpp
-  ${ZV_ROOT}/src/app/FrameDriver.cpp)
+  ${ZV_ROOT}/src/app/FrameDriver.cpp ${ZV_ROOT}/src/app/LiveCheck.cpp)
 # What a recorded game is played back with, window or none: the above and their drawing.
 set(ZV_PLAYBACK_SOURCES ${ZV_CHECK_SOURCES} ${ZV_ROOT}/src/app/Drawing.cpp)
 # The program on every target: the above, options, the shell, and watching a replay.

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     }
     using replay::Input;
     replay::Replay tiny;
-    tiny.rulesVersion = kRulesVersion;
+    tiny.rulesVersion = kOldestRulesVersion;  // format 1; the synthetic games are the current format
     tiny.gameVersion = "1.0.0";
     tiny.seed = 42;
     tiny.token = std::string("\x01\x02token", 7);

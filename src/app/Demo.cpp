@@ -19,7 +19,7 @@ constexpr int kTrialFramesATurn = 600;
 struct DemoChooser::Trial {
     explicit Trial(replay::ReadResult read)
         : read(std::move(read)),
-          game(std::make_unique<Game>(silence, GameOptions{this->read.replay.seed, PlayedBy::Replay})),
+          game(std::make_unique<Game>(silence, playbackOptions(this->read.replay))),
           player(*game, this->read.replay) {}
 
     replay::ReadResult read;
@@ -144,7 +144,7 @@ void DemoSchedule::reset() {
 
 Demo::Demo(replay::Replay replay, std::int64_t now)
     : recorded(std::move(replay)),
-      game(std::make_unique<Game>(silence, GameOptions{recorded.seed, PlayedBy::Replay})),
+      game(std::make_unique<Game>(silence, playbackOptions(recorded))),
       caption("DEMO", 0, 0, 1.0f, 255, 128, 0),
       player(*game, recorded),
       startMs(now) {}

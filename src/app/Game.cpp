@@ -39,6 +39,7 @@ FrameResult Game::update(const FrameInput& input) {
     lastNow = frame.now;
     gameEndedThisFrame = false;
     quitDuringFrame = false;
+    keyEpochDue();
     applyPending(frame);
     if (quitDuringFrame) {
         // "q" ends the game before this frame's update, as it ends the program live.
@@ -134,13 +135,45 @@ void Game::startGame(const Frame& frame) {
     // Enter that starts a game there (a "y" at game over does the same).
     tokenOfGame = std::move(tokenOfNext);
     tokenOfNext.clear();
-    recorder.start(options.playedBy != PlayedBy::Replay, seedOfGame, tokenOfGame);
+    recorder.start(options.playedBy != PlayedBy::Replay, options.rulesVersion, seedOfGame, tokenOfGame);
+    keysOfGame = std::move(keysOfNext);
+    keysOfNext.clear();
+    localFrom.reset();
+    // Epoch 0's key, before the new game draws anything: the seed then only derives local keys.
+    if (rulesRekey(options.rulesVersion)) keyEpoch(0);
     for (int key : {keys::Left, keys::Up, keys::Right, keys::Down})
         if (play.arrowKeys & GameSession::arrowKeyBit(key))
             recorder.journal({replay::Input::Kind::SpecialDown, static_cast<std::uint16_t>(key), 0});
     recorder.journal({replay::Input::Kind::Key, keys::Enter, 0});
     shown = ScreenState::Playing;
     play.newGame(frame);
+}
+
+void Game::keyEpochDue() {
+    if (!recorder.inGame() || !rulesRekey(options.rulesVersion)) return;
+    // The play time once this frame's step has counted, as the journal will count it; an
+    // epoch a long frame skips is not keyed.
+    const std::uint64_t epoch = (recorder.playMs() + frameStep) / kEpochMs;
+    if (epoch > epochKeyed) keyEpoch(static_cast<std::uint32_t>(epoch));
+}
+
+void Game::keyEpoch(std::uint32_t epoch) {
+    const auto given = keysOfGame.find(epoch);
+    if (!localFrom && given == keysOfGame.end()) localFrom = epoch;
+    const EpochKey key = localFrom ? localEpochKey(seedOfGame, epoch) : given->second;
+    keysOfGame.erase(keysOfGame.begin(), keysOfGame.upper_bound(epoch));
+    random.rekey(key);
+    epochKeyed = epoch;
+    recorder.journalKey(epoch, key);
+}
+
+void Game::giveKey(std::uint32_t epoch, const EpochKey& key) {
+    if (recorder.inGame()) {
+        // A key for an epoch already played comes too late to be used.
+        if (!rulesRekey(options.rulesVersion) || epoch > epochKeyed) keysOfGame[epoch] = key;
+    } else {
+        keysOfNext[epoch] = key;
+    }
 }
 
 void Game::endGame() {
@@ -186,6 +219,7 @@ void Game::openTitle(std::uint32_t best) {
 void Game::nextGame(std::uint64_t seed, std::string token) {
     seedOfNext = seed;
     tokenOfNext = std::move(token);
+    keysOfNext.clear();
 }
 
 void Game::offerDemo(std::optional<replay::Replay> replay) { demoSchedule.offer(std::move(replay)); }

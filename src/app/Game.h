@@ -10,13 +10,16 @@
 #include "app/ScreenState.h"
 #include "core/Clock.h"
 #include "core/Keys.h"
+#include "rules/EpochKey.h"
 #include "rules/Random.h"
+#include "rules/RulesVersion.h"
 #include "platform/Pad.h"
 #include "replay/ReplayWriter.h"
 #include "session/GameSession.h"
 #include "sound/SoundSink.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +52,8 @@ struct GameOptions {
     // off). Any key, click, touch or pad press on the title restarts the idle count; during
     // the demo it ends the demo, brings back the title and does nothing else.
     bool demoOn = false;
+    // The rules its games play by: the current, or a replay's own (kOldestRulesVersion on).
+    std::uint32_t rulesVersion = kRulesVersion;
 };
 
 // A game that ended in the frame: by game over or by quitting.
@@ -122,6 +127,15 @@ public:
     // no randomness of its own: the shell picks a fresh seed outside it whenever a game has
     // taken this one (FrameResult::seedTaken). A token is not used twice.
     void nextGame(std::uint64_t seed, std::string token);
+    // An epoch's key from the score server, for the game under way, or for the next game when
+    // none is under way. A game takes up each epoch's key when its play time reaches it
+    // (rules 2 on); reaching one with no key given, it keys that epoch and every later one
+    // from its seed at once (localEpochKey) and never waits. nextGame forgets the keys given
+    // for the next game.
+    void giveKey(std::uint32_t epoch, const EpochKey& key);
+    // The first epoch the game under way (or the last played) keyed from its seed; none when
+    // every key it took up was given (and under rules 1, which key nothing).
+    std::optional<std::uint32_t> keyedLocallyFrom() const { return localFrom; }
     // The replay the title's demo plays from now on (chosen outside any frame: app/Demo.h).
     void offerDemo(std::optional<replay::Replay> replay);
     // The world table's answer, shown as one line on the GAME OVER screen.
@@ -131,6 +145,7 @@ public:
 
     // --- What the game shows and holds, for the shell, the watcher, the page and the tests
     PlayedBy playedBy() const { return options.playedBy; }
+    std::uint32_t rulesVersion() const { return options.rulesVersion; }
     const GameSession& session() const { return play; }
     const ScreenList& screens() const { return screenList; }
     ScreenState screen() const { return shown; }
@@ -155,6 +170,8 @@ public:
     const std::string& gameToken() const { return tokenOfGame; }
     // The last finished recording's bytes (empty for a game past the longest a replay holds).
     const std::vector<std::uint8_t>& lastReplay() const { return recorder.lastReplay(); }
+    // The journal itself: the keys taken up, and a live game's header and records so far.
+    const Recorder& journal() const { return recorder; }
 
 private:
     friend struct GameSetUp;  // the tests' way to put a game in a position
@@ -176,6 +193,10 @@ private:
     void pressSpecial(int key, KeyAction action);
     void windowHidden();
     void startGame(const Frame& frame);
+    // Re-keys the random numbers for `epoch` (a given key or a local one) and journals it.
+    void keyEpoch(std::uint32_t epoch);
+    // At a frame's start in a game under way: the epoch its play time reaches, if past the last.
+    void keyEpochDue();
     void endGame();
     void quit();
     // After a frame of a game: its step and inputs to the recording, a checkpoint when due,
@@ -207,6 +228,10 @@ private:
     std::string tokenOfNext;
     std::uint64_t seedOfGame = 0;
     std::string tokenOfGame;
+    std::map<std::uint32_t, EpochKey> keysOfNext;  // given before the next game starts
+    std::map<std::uint32_t, EpochKey> keysOfGame;  // given for the game under way
+    std::uint32_t epochKeyed = 0;                  // the last epoch the game under way keyed
+    std::optional<std::uint32_t> localFrom;
     Recorder recorder;
 
     FrameResult result;          // what the frame being run hands back

@@ -1,7 +1,5 @@
 #include "app/Recorder.h"
 
-#include "rules/RulesVersion.h"
-
 namespace {
 
 // More than a frame's worth of inputs, so that journalling never allocates.
@@ -11,14 +9,32 @@ constexpr std::size_t kFrameRoom = 64;
 
 Recorder::Recorder() { frameInputs.reserve(kFrameRoom); }
 
-void Recorder::start(bool write, std::uint64_t seed, const std::string& token) {
+void Recorder::start(bool write, std::uint32_t rulesVersion, std::uint64_t seed, const std::string& token) {
     playing = true;
     frameCount = 0;
     playedMs = 0;
     nextCheckpointMs = replay::kCheckpointEveryMs;
     frameInputs.clear();
+    keyUses.clear();
     writer.reset();
-    if (write) writer = std::make_unique<replay::ReplayWriter>(kRulesVersion, ZV_VERSION, seed, token);
+    writerDone = false;
+    if (write) writer = std::make_unique<replay::ReplayWriter>(rulesVersion, ZV_VERSION, seed, token);
+}
+
+void Recorder::journalKey(std::uint32_t epoch, const EpochKey& key) {
+    if (!playing) return;
+    keyUses.push_back({epoch, frameCount, key});
+    if (writer && !writerDone) writer->key(epoch, key);
+}
+
+const std::vector<std::uint8_t>& Recorder::headerBytes() const {
+    static const std::vector<std::uint8_t> none;
+    return writer ? writer->headerBytes() : none;
+}
+
+const std::vector<std::uint8_t>& Recorder::records() const {
+    static const std::vector<std::uint8_t> none;
+    return writer ? writer->records() : none;
 }
 
 void Recorder::journal(const replay::Input& input) {
@@ -38,7 +54,7 @@ void Recorder::journal(const replay::Input& input) {
 bool Recorder::endFrame(std::uint32_t stepMs) {
     frameCount += 1;
     playedMs += stepMs;
-    if (writer) {
+    if (writer && !writerDone) {
         if (writer->takes(stepMs, frameInputs)) {
             writer->frame(stepMs, frameInputs);
         } else {
@@ -51,13 +67,13 @@ bool Recorder::endFrame(std::uint32_t stepMs) {
 }
 
 void Recorder::checkpoint(const replay::Checkpoint& made) {
-    if (writer) writer->checkpoint(made.score, made.stateHash);
+    if (writer && !writerDone) writer->checkpoint(made.score, made.stateHash);
     nextCheckpointMs = (playedMs / replay::kCheckpointEveryMs + 1) * replay::kCheckpointEveryMs;
 }
 
 void Recorder::finish(std::uint64_t score, std::uint32_t stage) {
     playing = false;
-    if (!writer) return;
+    if (!writer || writerDone) return;
     replayBytes = writer->finish(score, stage);
-    writer.reset();
+    writerDone = true;
 }

@@ -1,5 +1,8 @@
 #include "app/ReplayPlayer.h"
 
+#include <stdexcept>
+#include <string>
+
 void applyInputs(Game& game, const replay::Frame& frame, std::int32_t& width, std::int32_t& height) {
     for (const replay::Input& input : frame.inputs) {
         switch (input.kind) {
@@ -23,8 +26,19 @@ void applyInputs(Game& game, const replay::Frame& frame, std::int32_t& width, st
     }
 }
 
+GameOptions playbackOptions(const replay::Replay& replay) {
+    GameOptions options(replay.seed, PlayedBy::Replay);
+    options.rulesVersion = replay.rulesVersion;
+    return options;
+}
+
 ReplayPlayer::ReplayPlayer(Game& game, const replay::Replay& replay) : game(game), replay(replay) {
+    if (game.rulesVersion() != replay.rulesVersion) {
+        throw std::invalid_argument("a replay of rules version " + std::to_string(replay.rulesVersion) +
+                                    " played by a game of rules version " + std::to_string(game.rulesVersion()));
+    }
     game.nextGame(replay.seed, "");
+    for (const replay::KeyUse& use : replay.keys) game.giveKey(use.epoch, use.key);
 }
 
 bool ReplayPlayer::step() {

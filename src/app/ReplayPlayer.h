@@ -17,10 +17,14 @@
 // changes the window size the next update reads.
 void applyInputs(Game& game, const replay::Frame& frame, std::int32_t& width, std::int32_t& height);
 
+// The options of a Game that plays `replay` back: its seed and its rules.
+GameOptions playbackOptions(const replay::Replay& replay);
+
 class ReplayPlayer {
 public:
     // Plays `replay` (which must outlive the player) through `game`, fresh from start-up
-    // (the title screen) and made to play back (PlayedBy::Replay).
+    // (the title screen), made to play back (PlayedBy::Replay) under the replay's rules, with
+    // the keys it carries. Throws std::invalid_argument for a game of other rules.
     ReplayPlayer(Game& game, const replay::Replay& replay);
 
     // Plays the next recorded frame; false once every frame has played or the game diverged.

@@ -32,7 +32,7 @@ VerifyResult verify(const replay::ReadResult& read) {
 
     Silence silence;
     // The game is large (its lists and labels): on the heap, so a server's thread can verify too.
-    auto game = std::make_unique<Game>(silence, GameOptions{file.seed, PlayedBy::Replay});
+    auto game = std::make_unique<Game>(silence, playbackOptions(file));
     ReplayPlayer player(*game, file);
     while (player.step()) {
     }

@@ -169,7 +169,7 @@ EMSCRIPTEN_KEEPALIVE const char* zv_watch(const std::uint8_t* data, std::size_t 
     if (!live) return nullptr;
     live->stop();
     next->live = live;
-    next->game = std::make_unique<Game>(live->sound(), GameOptions{next->read.replay.seed, PlayedBy::Replay});
+    next->game = std::make_unique<Game>(live->sound(), playbackOptions(next->read.replay));
     next->player = std::make_unique<ReplayPlayer>(*next->game, next->read.replay);
     watching = std::move(next);
     attachGame(*watching->game);

@@ -65,7 +65,9 @@ int main(int argc, char** argv) {
     // Static, so that quitting through exit() still closes the audio device after the game.
     static SoundBank soundBank;
     const PlayedBy playedBy = options.action == CommandLine::Action::Replay ? PlayedBy::Replay : PlayedBy::Player;
-    static Game game(soundBank, GameOptions{freshSeed(), playedBy, options.demo});
+    GameOptions gameOptions(freshSeed(), playedBy, options.demo);
+    if (playedBy == PlayedBy::Replay) gameOptions.rulesVersion = watched.replay.rulesVersion;
+    static Game game(soundBank, gameOptions);
     attachGame(game);
 
     // The size comes first so that the toolkit's -geometry overrides it.

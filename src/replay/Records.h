@@ -8,7 +8,8 @@
 namespace replay::records {
 
 // A record's head is a varint whose two low bits give its kind.
-enum Kind : std::uint64_t { FrameRecord = 0, CheckpointRecord = 1, EndRecord = 2 };
+// A key record (format 2 on): the epoch, then the key's 16 bytes.
+enum Kind : std::uint64_t { FrameRecord = 0, CheckpointRecord = 1, EndRecord = 2, KeyRecord = 3 };
 constexpr std::uint64_t kKindMask = 3;
 // In a frame's head: bit 2 says inputs follow; the bits above hold the step's change from
 // the previous frame's, zigzag-coded (0, -1, 1, -2, 2, ... as 0, 1, 2, 3, 4, ...).

@@ -4,6 +4,8 @@
 // file's layout byte by byte.
 #pragma once
 
+#include "rules/EpochKey.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,7 +15,11 @@ namespace replay {
 
 // "ZVR" and the DOS end-of-file mark, so that a file typed to a terminal stops there.
 constexpr std::uint8_t kMagic[4] = {'Z', 'V', 'R', 0x1a};
-constexpr std::uint16_t kFormatVersion = 1;
+// Format 2 adds the key record; a file of rules version 1 is written in format 1, byte for
+// byte as before, and a reader takes both.
+constexpr std::uint16_t kFormatVersion = 2;
+constexpr std::uint16_t kOldestFormatVersion = 1;
+constexpr std::uint16_t formatForRules(std::uint32_t rulesVersion) { return rulesVersion >= 2 ? 2 : 1; }
 
 // What a reader accepts: beyond these, a file is refused before it is played.
 constexpr std::uint64_t kMaxFileBytes = 4u * 1024u * 1024u;
@@ -66,6 +72,16 @@ struct Checkpoint {
     }
 };
 
+// An epoch's key as the game used it: written before the frame record of the frame that
+// first plays with it (epoch 0's before the first frame).
+struct KeyUse {
+    std::uint32_t epoch = 0;
+    std::uint64_t frame = 0;  // the frame records before it
+    EpochKey key;
+
+    bool operator==(const KeyUse& o) const { return epoch == o.epoch && frame == o.frame && key == o.key; }
+};
+
 struct Replay {
     std::uint32_t rulesVersion = 0;
     std::string gameVersion;
@@ -73,6 +89,7 @@ struct Replay {
     std::string token;  // a score server's token, as opaque bytes; empty when none
     std::vector<Frame> frames;
     std::vector<Checkpoint> checkpoints;  // in frame order
+    std::vector<KeyUse> keys;             // in epoch order (rules 2 on)
     std::uint64_t finalScore = 0;
     std::uint32_t finalStage = 0;
 

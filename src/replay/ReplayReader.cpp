@@ -1,5 +1,6 @@
 #include "replay/ReplayReader.h"
 
+#include "replay/RecordParser.h"
 #include "replay/Records.h"
 
 #include <fcntl.h>
@@ -21,9 +22,10 @@ namespace {
 // malformed.
 enum class Parse { Complete, OutOfBytes, Malformed, TooLong };
 
+// The header, then the records through the RecordParser, then the checksum.
 class Parser {
 public:
-    Parser(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    Parser(const std::uint8_t* data, std::size_t size, std::uint16_t format) : data_(data), size_(size), format_(format) {}
 
     // The whole file after the format version, through the checksum.
     Parse run(Replay& replay);
@@ -32,10 +34,6 @@ public:
 
 private:
     Parse header(Replay& replay);
-    Parse frame(std::uint64_t head, Replay& replay);
-    Parse input(Frame& frame);
-    Parse checkpoint(Replay& replay);
-    Parse end(Replay& replay);
     Parse varint(std::uint64_t& v);
     Parse fixed(std::uint64_t& v, int bytes);
     Parse text(std::string& s, std::size_t limit, const char* what);
@@ -43,10 +41,9 @@ private:
 
     const std::uint8_t* data_;
     std::size_t size_;
+    std::uint16_t format_;
     std::size_t at_ = sizeof kMagic + 2;
     bool headerRead_ = false;
-    std::uint32_t step_ = 0;
-    std::uint64_t playedMs_ = 0;
     std::string problem_;
 };
 
@@ -58,22 +55,33 @@ private:
 
 Parse Parser::run(Replay& replay) {
     ZV_TRY(header(replay));
-    for (;;) {
-        const std::size_t recordAt = at_;
-        std::uint64_t head = 0;
-        ZV_TRY(varint(head));
-        switch (head & kKindMask) {
-            case FrameRecord: ZV_TRY(frame(head, replay)); break;
-            case CheckpointRecord:
-                if (head != CheckpointRecord) return malformed("a checkpoint's head carries stray bits");
-                ZV_TRY(checkpoint(replay));
+    if (format_ != formatForRules(replay.rulesVersion)) {
+        return malformed("a replay of rules version " + std::to_string(replay.rulesVersion) + " in format version " +
+                         std::to_string(format_));
+    }
+    RecordParser records(format_, replay.rulesVersion, at_);
+    Record record;
+    while (!records.ended()) {
+        switch (records.next(data_, size_, at_, record)) {
+            case RecordParser::Step::Record: break;
+            case RecordParser::Step::NeedMore: problem_ = records.problem(); return Parse::OutOfBytes;
+            case RecordParser::Step::Malformed: problem_ = records.problem(); return Parse::Malformed;
+            case RecordParser::Step::TooLong: return Parse::TooLong;
+        }
+        switch (record.kind) {
+            case Record::Kind::Frame: replay.frames.push_back(std::move(record.frame)); break;
+            case Record::Kind::Checkpoint: replay.checkpoints.push_back(record.checkpoint); break;
+            case Record::Kind::Key: replay.keys.push_back(record.key); break;
+            case Record::Kind::End:
+                replay.finalScore = record.finalScore;
+                replay.finalStage = record.finalStage;
                 break;
-            case EndRecord:
-                if (head != EndRecord) return malformed("the end record's head carries stray bits");
-                return end(replay);
-            default: at_ = recordAt; return malformed("a record of unknown kind");
         }
     }
+    std::uint64_t crc = 0;
+    ZV_TRY(fixed(crc, 4));
+    if (at_ != size_) return malformed("bytes after the checksum");
+    return Parse::Complete;
 }
 
 Parse Parser::header(Replay& replay) {
@@ -84,81 +92,6 @@ Parse Parser::header(Replay& replay) {
     ZV_TRY(text(replay.gameVersion, kMaxGameVersionBytes, "game version"));
     ZV_TRY(text(replay.token, kMaxTokenBytes, "token"));
     headerRead_ = true;
-    return Parse::Complete;
-}
-
-Parse Parser::frame(std::uint64_t head, Replay& replay) {
-    const std::int64_t change = unzigzag(head >> kStepShift);
-    const std::int64_t step = static_cast<std::int64_t>(step_) + change;
-    if (step < 0 || step > std::numeric_limits<std::uint32_t>::max()) {
-        return malformed("a frame's step outside 0 to 4294967295 ms");
-    }
-    step_ = static_cast<std::uint32_t>(step);
-    playedMs_ += step_;
-    if (playedMs_ > kMaxPlayMs || replay.frames.size() >= kMaxFrames) return Parse::TooLong;
-    Frame& frame = replay.frames.emplace_back();
-    frame.stepMs = step_;
-    if (!(head & kHasInputs)) return Parse::Complete;
-    std::uint64_t count = 0;
-    ZV_TRY(varint(count));
-    if (count == 0) return malformed("a frame that says inputs follow, and then none");
-    // Each input takes at least a byte: a larger count can only run out of bytes.
-    if (count > size_ - at_) count = size_ - at_ + 1;
-    for (std::uint64_t i = 0; i < count; ++i) ZV_TRY(input(frame));
-    return Parse::Complete;
-}
-
-Parse Parser::input(Frame& frame) {
-    std::uint64_t head = 0;
-    ZV_TRY(varint(head));
-    const std::uint64_t kind = head & kInputKindMask;
-    const std::uint64_t value = head >> kInputValueShift;
-    if (kind >= kInputKinds) return malformed("an input of unknown kind " + std::to_string(kind));
-    Input input;
-    input.kind = static_cast<Input::Kind>(kind);
-    if (input.kind == Input::Kind::Key && value > kMaxKeyValue) return malformed("a key above 255");
-    if (input.kind == Input::Kind::Hidden && value != 0) return malformed("a hidden window with a value");
-    if (value > std::numeric_limits<std::uint16_t>::max()) return malformed("an input's value above 65535");
-    input.value = static_cast<std::uint16_t>(value);
-    if (input.kind == Input::Kind::Resize) {
-        std::uint64_t height = 0;
-        ZV_TRY(varint(height));
-        if (height > std::numeric_limits<std::uint16_t>::max()) return malformed("a window height above 65535");
-        input.height = static_cast<std::uint16_t>(height);
-    }
-    frame.inputs.push_back(input);
-    return Parse::Complete;
-}
-
-Parse Parser::checkpoint(Replay& replay) {
-    Checkpoint c;
-    ZV_TRY(varint(c.frame));
-    ZV_TRY(varint(c.score));
-    ZV_TRY(fixed(c.stateHash, 8));
-    const bool repeated = !replay.checkpoints.empty() && replay.checkpoints.back().frame >= c.frame;
-    if (repeated || c.frame != replay.frames.size()) {
-        return malformed("checkpoints out of order (one for frame " + std::to_string(c.frame) + " after frame " +
-                         std::to_string(replay.frames.size()) + ")");
-    }
-    replay.checkpoints.push_back(c);
-    return Parse::Complete;
-}
-
-Parse Parser::end(Replay& replay) {
-    std::uint64_t stage = 0;
-    std::uint64_t frames = 0;
-    ZV_TRY(varint(replay.finalScore));
-    ZV_TRY(varint(stage));
-    ZV_TRY(varint(frames));
-    if (stage > std::numeric_limits<std::uint32_t>::max()) return malformed("a final stage above 4294967295");
-    replay.finalStage = static_cast<std::uint32_t>(stage);
-    if (frames != replay.frames.size()) {
-        return malformed("an end that counts " + std::to_string(frames) + " frames where " +
-                         std::to_string(replay.frames.size()) + " came");
-    }
-    std::uint64_t crc = 0;
-    ZV_TRY(fixed(crc, 4));
-    if (at_ != size_) return malformed("bytes after the checksum");
     return Parse::Complete;
 }
 
@@ -214,7 +147,7 @@ const std::string kTooLong = "The replay holds more than two hours of play.";
 
 }  // namespace
 
-ReadResult decode(const std::uint8_t* data, std::size_t size, std::uint32_t rulesVersion) {
+ReadResult decode(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return refuse(ReadError::Empty, "The replay is empty.");
     if (size > kMaxFileBytes) {
         return refuse(ReadError::TooLarge, "The replay is larger than the " + std::to_string(kMaxFileBytes) +
@@ -227,13 +160,14 @@ ReadResult decode(const std::uint8_t* data, std::size_t size, std::uint32_t rule
     const char* const cutShort = "The replay is cut short: it ends before its end and checksum.";
     if (size < sizeof kMagic + 2) return refuse(ReadError::Truncated, cutShort);
     const unsigned format = data[4] | data[5] << 8;
-    if (format != kFormatVersion) {
+    if (format < kOldestFormatVersion || format > kFormatVersion) {
         return refuse(ReadError::FormatVersion, "The replay is in format version " + std::to_string(format) +
-                                                    "; this game reads format version " +
+                                                    "; this game reads format versions " +
+                                                    std::to_string(kOldestFormatVersion) + " to " +
                                                     std::to_string(kFormatVersion) + ".");
     }
     ReadResult result;
-    Parser parser(data, size);
+    Parser parser(data, size, static_cast<std::uint16_t>(format));
     const Parse parse = parser.run(result.replay);
     // The checksum is the file's last four bytes when the file is whole. When they do not
     // match, a parse that ran out of bytes means the end is missing, anything else damage.
@@ -242,22 +176,27 @@ ReadResult decode(const std::uint8_t* data, std::size_t size, std::uint32_t rule
         if (parse == Parse::OutOfBytes) return refuse(ReadError::Truncated, cutShort);
         return refuse(ReadError::BadChecksum, "The replay is damaged: its checksum does not match its contents.");
     }
-    if (parser.headerRead() && result.replay.rulesVersion != rulesVersion) {
-        return refuse(ReadError::RulesVersion,
-                      "The replay was made under rules version " + std::to_string(result.replay.rulesVersion) +
-                          "; this game plays rules version " + std::to_string(rulesVersion) + ".");
+    const std::uint32_t rules = result.replay.rulesVersion;
+    if (parser.headerRead() && (rules < kOldestRulesVersion || rules > kRulesVersion)) {
+        return refuse(ReadError::RulesVersion, "The replay was made under rules version " + std::to_string(rules) +
+                                                   "; this game plays rules versions " +
+                                                   std::to_string(kOldestRulesVersion) + " to " +
+                                                   std::to_string(kRulesVersion) + ".");
     }
     switch (parse) {
         case Parse::Complete: return result;
         case Parse::TooLong: return refuse(ReadError::TooLong, kTooLong);
         case Parse::OutOfBytes:
-            return refuse(ReadError::Malformed, "The replay is malformed: it ends inside a record.");
+            return refuse(ReadError::Malformed, "The replay is malformed: " +
+                                                    (parser.problem().empty() ? std::string("it ends inside a record")
+                                                                              : parser.problem()) +
+                                                    ".");
         case Parse::Malformed: break;
     }
     return refuse(ReadError::Malformed, "The replay is malformed: " + parser.problem() + ".");
 }
 
-ReadResult readFile(const std::string& path, std::uint32_t rulesVersion) {
+ReadResult readFile(const std::string& path) {
     // Not blocking: opening a pipe for reading would wait for a writer.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return refuse(ReadError::CannotOpen, std::string("The file cannot be opened: ") + std::strerror(errno) + ".");
@@ -280,7 +219,7 @@ ReadResult readFile(const std::string& path, std::uint32_t rulesVersion) {
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    return decode(bytes.data(), got, rulesVersion);
+    return decode(bytes.data(), got);
 }
 
 }  // namespace replay

@@ -20,9 +20,9 @@ enum class ReadError {
     TooLarge,        // over kMaxFileBytes
     Truncated,       // it ends before its end record and checksum
     WrongMagic,      // not a replay at all
-    FormatVersion,   // another layout than this reader's
+    FormatVersion,   // a layout this reader does not know
     BadChecksum,     // damaged
-    RulesVersion,    // made under other rules: would not play the same
+    RulesVersion,    // made under rules this game does not play (kOldestRulesVersion to kRulesVersion)
     TooLong,         // more than two hours of play
     Malformed,       // intact, but not laid out as the format says
 };
@@ -35,7 +35,9 @@ struct ReadResult {
     bool ok() const { return error == ReadError::None; }
 };
 
-ReadResult decode(const std::uint8_t* data, std::size_t size, std::uint32_t rulesVersion = kRulesVersion);
-ReadResult readFile(const std::string& path, std::uint32_t rulesVersion = kRulesVersion);
+// A replay of any rules version this game plays; ReadResult::replay.rulesVersion says which
+// (a caller that takes only the current rules, as the score server, checks it).
+ReadResult decode(const std::uint8_t* data, std::size_t size);
+ReadResult readFile(const std::string& path);
 
 }  // namespace replay

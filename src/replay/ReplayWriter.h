@@ -24,6 +24,10 @@ public:
     // unknown kind) or a frame after the end.
     void frame(std::uint32_t stepMs, const std::vector<Input>& inputs = {});
 
+    // The key of `epoch`, as the game takes it up before its next frame (rules 2 on). Throws
+    // std::invalid_argument for a key of an epoch not after the last key's, or after the end.
+    void key(std::uint32_t epoch, const EpochKey& key);
+
     // The game as it stands after the frames written so far. Throws
     // std::invalid_argument for a second checkpoint at the same frame.
     void checkpoint(std::uint64_t score, std::uint64_t stateHash);
@@ -39,22 +43,28 @@ public:
     bool takes(std::uint32_t stepMs, const std::vector<Input>& inputs) const;
 
     std::uint64_t frames() const { return frames_; }
-    const std::vector<std::uint8_t>& bytes() const { return out_; }
+    // The header's bytes; the records' written so far (the end not among them). A finished
+    // file is the header, the records, the end record and the checksum.
+    const std::vector<std::uint8_t>& headerBytes() const { return header_; }
+    const std::vector<std::uint8_t>& records() const { return out_; }
+    std::size_t size() const { return header_.size() + out_.size(); }
 
 private:
     void requireOpen() const;
-    void putVarint(std::uint64_t v);
-    void putFixed(std::uint64_t v, int bytes);
-    void putBytes(std::string_view s, std::size_t limit, const char* what);
     void putInput(const Input& input);
 
+    std::vector<std::uint8_t> header_;
     std::vector<std::uint8_t> out_;
+    std::vector<std::uint8_t> file_;  // once finished
+    bool keyed_ = false;
+    std::uint32_t lastEpoch_ = 0;
     std::uint32_t lastStep_ = 0;
     std::uint64_t frames_ = 0;
     std::uint64_t playedMs_ = 0;
     bool hasCheckpoint_ = false;
     std::uint64_t lastCheckpoint_ = 0;
     bool finished_ = false;
+    std::uint16_t format_ = kFormatVersion;
 };
 
 // The whole replay's bytes, through the writer.

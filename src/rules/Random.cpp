@@ -1,5 +1,7 @@
 #include "rules/Random.h"
 
+#include "rules/EpochKey.h"
+
 namespace {
 constexpr std::uint64_t kMultiplier = 6364136223846793005u;
 }
@@ -10,6 +12,12 @@ Random::Random(std::uint64_t seed, std::uint64_t stream) : increment_((stream <<
     next();
     state_ += seed;
     next();
+}
+
+void Random::rekey(const EpochKey& key) {
+    std::uint64_t words[2] = {0, 0};
+    for (int i = 0; i < 16; ++i) words[i / 8] |= static_cast<std::uint64_t>(key.bytes[i]) << (8 * (i % 8));
+    *this = Random(words[0], words[1]);
 }
 
 std::uint32_t Random::next() {

@@ -6,12 +6,18 @@
 
 #include <cstdint>
 
+struct EpochKey;
+
 class Random {
 public:
     // The stream every game draws from; the seed alone tells one game from another.
     static constexpr std::uint64_t kGameStream = 0x5a56u;
 
     explicit Random(std::uint64_t seed, std::uint64_t stream = kGameStream);
+
+    // Starts the sequence again from an epoch's key: its first 8 bytes (least significant
+    // first) are the seed, the next 8 the stream, as the constructor takes them.
+    void rekey(const EpochKey& key);
 
     // The next 32 bits of the sequence.
     std::uint32_t next();

@@ -193,8 +193,9 @@ TEST_F(DemoTest, ABestGameThatDoesNotPlayGivesWayToTheShippedDemoAndIsKept) {
     const std::vector<std::uint8_t> good = pausedGame(77, 12000);
     std::vector<std::uint8_t> damaged = good;
     damaged[damaged.size() / 2] ^= 0x40;
-    replay::Replay reseeded = replay::decode(good.data(), good.size()).replay;
-    reseeded.seed = 78;
+    // Another first key: the game draws other numbers from its start.
+    replay::Replay rekeyed = replay::decode(good.data(), good.size()).replay;
+    rekeyed.keys.at(0).key.bytes[0] ^= 1;
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;  // empty: none kept
@@ -206,7 +207,7 @@ TEST_F(DemoTest, ABestGameThatDoesNotPlayGivesWayToTheShippedDemoAndIsKept) {
         {"kept and good", good, false, 77, ""},
         {"not a replay", {'h', 'i', '\n'}, false, shippedSeed, "best game's replay does not play"},
         {"damaged", damaged, false, shippedSeed, "damaged"},
-        {"diverges", replay::encode(reseeded), false, shippedSeed, "diverges under these rules"},
+        {"diverges", replay::encode(rekeyed), false, shippedSeed, "diverges under these rules"},
         {"a folder", {}, true, shippedSeed, "not a regular file"},
         {"over 4 MB", std::vector<std::uint8_t>(4 * 1024 * 1024 + 1, 'Z'), false, shippedSeed, "larger than 4194304 bytes"},
     };

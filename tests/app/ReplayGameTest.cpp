@@ -126,11 +126,13 @@ TEST_F(ReplayGameTest, theVerifierSaysWhyAFileIsNoReplay) {
 
 TEST_F(ReplayGameTest, aReplayWhoseFirstFrameStartsNoGameOrThatStopsEarlyDiverges) {
     replay::ReplayWriter idle(kRulesVersion, "test", 5);
+    idle.key(0, localEpochKey(5, 0));
     idle.frame(16, {{replay::Input::Kind::Key, 'x', 0}});
     const auto& idleBytes = idle.finish(0, 1);
     EXPECT_EQ(verifyBytes(idleBytes.data(), idleBytes.size()).divergedAt, 1u);
 
     replay::ReplayWriter cut(kRulesVersion, "test", 5);
+    cut.key(0, localEpochKey(5, 0));
     cut.frame(16, {{replay::Input::Kind::Key, keys::Enter, 0}});
     cut.frame(16);
     const auto& cutBytes = cut.finish(0, 1);

@@ -44,14 +44,14 @@ Replay exampleReplay() {
 
 TEST(ReplayTest, WritesTheDocumentedExampleAndReadsItBack) {
     EXPECT_EQ(encode(exampleReplay()), kExample);
-    const ReadResult read = decode(kExample.data(), kExample.size(), 1);
+    const ReadResult read = decode(kExample.data(), kExample.size());
     ASSERT_TRUE(read.ok()) << read.message;
     EXPECT_EQ(read.replay, exampleReplay());
 }
 
 TEST(ReplayTest, RoundTripsEveryFieldAtItsLimits) {
     Replay r;
-    r.rulesVersion = kRulesVersion;
+    r.rulesVersion = kOldestRulesVersion;
     r.gameVersion = std::string(kMaxGameVersionBytes, 'v');
     r.seed = ~std::uint64_t{0};
     r.token = std::string("\0\xff token", 8) + std::string(kMaxTokenBytes - 8, 't');
@@ -92,12 +92,12 @@ TEST(ReplayTest, RoundTripsThroughAFile) {
 // Only changes are stored: an idle frame at the last frame's step, or a step within 7 ms
 // of it, is one byte; a realistic minute stays under 10 KB.
 TEST(ReplayTest, StoresFramesCompactly) {
-    ReplayWriter writer(kRulesVersion, "1.0.0", 1);
+    ReplayWriter writer(kOldestRulesVersion, "1.0.0", 1);
     writer.frame(16);
     for (const std::uint32_t step : {16u, 17u, 16u, 23u, 16u}) {
-        const std::size_t before = writer.bytes().size();
+        const std::size_t before = writer.size();
         writer.frame(step);
-        EXPECT_EQ(writer.bytes().size() - before, 1u) << "a frame of " << step << " ms";
+        EXPECT_EQ(writer.size() - before, 1u) << "a frame of " << step << " ms";
     }
     const Bytes minute = encode(synthetic::game(60));
     EXPECT_LE(minute.size(), 10u * 1024u);
@@ -142,6 +142,28 @@ Bytes sealed(const Bytes& records) {
     return withChecksum(headed(body));
 }
 
+// The same under rules 2 (format 2, whose records carry keys).
+Bytes sealedKeyed(const Bytes& records, std::uint8_t rules = 2) {
+    Bytes bytes = sealed(records);
+    bytes.resize(bytes.size() - 4);
+    bytes[4] = 2;
+    bytes[6] = rules;
+    return withChecksum(bytes);
+}
+
+// A key record: its head, the epoch (below 128) and `length` bytes of key.
+Bytes keyRecord(std::uint8_t epoch, std::size_t length = 16) {
+    Bytes b = {0x03, epoch};
+    b.insert(b.end(), length, 0xab);
+    return b;
+}
+
+Bytes joined(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
 Bytes withByte(Bytes bytes, std::size_t at, std::uint8_t value) {
     bytes.at(at) = value;
     return bytes;
@@ -150,7 +172,7 @@ Bytes withByte(Bytes bytes, std::size_t at, std::uint8_t value) {
 Bytes cut(const Bytes& bytes, std::size_t keep) { return Bytes(bytes.begin(), bytes.begin() + keep); }
 
 Bytes spanning(std::uint32_t frames, std::uint32_t stepMs) {
-    ReplayWriter writer(kRulesVersion, "1.0.0", 5);
+    ReplayWriter writer(kOldestRulesVersion, "1.0.0", 5);
     for (std::uint32_t i = 0; i < frames; ++i) writer.frame(stepMs);
     return writer.finish(0, 1);
 }
@@ -166,7 +188,7 @@ TEST(ReplayTest, TheWriterTakesFramesUpToTheLongestFileTheReaderTakes) {
         std::uint64_t frames;  // where it stops, or 0 where its size says
     } cases[] = {{"frames", 1, {}, kMaxFrames}, {"play time", 1000, {}, kMaxPlayMs / 1000}, {"bytes", 4, manyKeys, 0}};
     for (const Case& c : cases) {
-        ReplayWriter writer(kRulesVersion, "1.0", 7, "token");
+        ReplayWriter writer(kOldestRulesVersion, "1.0", 7, "token");
         while (writer.takes(c.stepMs, c.inputs)) writer.frame(c.stepMs, c.inputs);
         writer.checkpoint(1, 2);
         const std::vector<std::uint8_t> bytes = writer.finish(1, 1);
@@ -183,7 +205,7 @@ TEST(ReplayTest, TheWriterTakesFramesUpToTheLongestFileTheReaderTakes) {
 
 TEST(ReplayTest, RefusesEachKindOfSpoiledFileWithItsReason) {
     Replay otherRules = exampleReplay();
-    otherRules.rulesVersion = kRulesVersion + 41;
+    otherRules.rulesVersion = 42;
     const Bytes good = encode(synthetic::game(10));
     const std::uint8_t eight[8] = {};
     Bytes checkpointBody = {0x01, 0x00, 0x00};
@@ -206,8 +228,8 @@ TEST(ReplayTest, RefusesEachKindOfSpoiledFileWithItsReason) {
         {"the checksum's last byte missing", cut(good, good.size() - 1), ReadError::Truncated, "cut short"},
         {"a byte changed", withByte(good, good.size() / 2, good[good.size() / 2] ^ 0x10), ReadError::BadChecksum,
          "checksum"},
-        {"a newer format", withByte(good, 4, 2), ReadError::FormatVersion, "format version 2; this game reads format version 1"},
-        {"other rules", encode(otherRules), ReadError::RulesVersion, "rules version 42; this game plays rules version 1"},
+        {"a newer format", withByte(good, 4, 3), ReadError::FormatVersion, "format version 3; this game reads format versions 1 to 2"},
+        {"other rules", encode(otherRules), ReadError::RulesVersion, "rules version 42; this game plays rules versions 1 to 2"},
         {"over two hours of play", spanning(121, 60000), ReadError::TooLong, "two hours"},
         {"over two hours of frames", spanning(kMaxFrames + 1, 0), ReadError::TooLong, "two hours"},
         {"a varint over 64 bits", sealed({0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x02}),
@@ -237,6 +259,22 @@ TEST(ReplayTest, RefusesEachKindOfSpoiledFileWithItsReason) {
         {"no room for records", withChecksum(headed({0x00, 0x04})), ReadError::Malformed, "ends inside a record"},
         {"a game version too long", withChecksum(headed({kMaxGameVersionBytes + 1, 'v', 'v'})), ReadError::Malformed,
          "game version longer than 64 bytes"},
+        // Keys (rules 2): each frame that reaches a new epoch has its key just before it.
+        // Frames of 0 ms stay in epoch 0; the end is 0x02, score 0, stage 1, its frames.
+        {"a format 2 file of rules 1", sealedKeyed({0x02, 0x00, 0x01, 0x00}, 1), ReadError::Malformed,
+         "a replay of rules version 1 in format version 2"},
+        {"a frame with no key", sealedKeyed({0x00, 0x02, 0x00, 0x01, 0x01}), ReadError::Malformed,
+         "frame 1 plays into epoch 0 with no key for it"},
+        {"a key of another epoch", sealedKeyed(joined({keyRecord(1), {0x00, 0x02, 0x00, 0x01, 0x01}})),
+         ReadError::Malformed, "a key for epoch 1 before frame 1, which plays in epoch 0"},
+        {"a key where none is due", sealedKeyed(joined({keyRecord(0), {0x00}, keyRecord(1), {0x00, 0x02, 0x00, 0x01, 0x02}})),
+         ReadError::Malformed, "a key for epoch 1 before frame 2, which plays in epoch 0, already keyed"},
+        {"keys out of order", sealedKeyed(joined({keyRecord(0), {0x00}, keyRecord(0), {0x00, 0x02, 0x00, 0x01, 0x02}})),
+         ReadError::Malformed, "keys out of order (one for epoch 0 after epoch 0)"},
+        {"a key after the last frame", sealedKeyed(joined({keyRecord(0), {0x00}, keyRecord(1), {0x02, 0x00, 0x01, 0x01}})),
+         ReadError::Malformed, "a key for epoch 1 after the last frame"},
+        {"a key cut short", sealedKeyed(keyRecord(0, 8)), ReadError::Malformed,
+         "ends inside a key record (an epoch, then a key of 16 bytes)"},
     };
     for (const Case& c : cases) {
         const ReadResult read = decodeBytes(c.bytes);

@@ -1,9 +1,11 @@
 // A made-up game of realistic input for measuring and exercising replay files: 60
 // frames a second of 16 and 17 ms steps, an input change about every ten frames
-// (steering, firing, now and then pausing or a resize), a checkpoint every five seconds.
+// (steering, firing, now and then pausing or a resize), a checkpoint every five seconds,
+// and under rules that re-key, each epoch's key where the game takes it up.
 #pragma once
 
 #include "replay/Replay.h"
+#include "rules/EpochKey.h"
 #include "rules/Random.h"
 #include "rules/RulesVersion.h"
 
@@ -11,12 +13,12 @@
 
 namespace synthetic {
 
-inline replay::Replay game(std::uint32_t seconds, std::uint64_t seed = 7) {
+inline replay::Replay game(std::uint32_t seconds, std::uint64_t seed = 7, std::uint32_t rules = kRulesVersion) {
     using replay::Input;
     constexpr std::uint16_t kLeft = 100, kRight = 102;  // GLUT's arrow codes
     Random random(seed, 1);
     replay::Replay r;
-    r.rulesVersion = kRulesVersion;
+    r.rulesVersion = rules;
     r.gameVersion = "1.0.0";
     r.seed = seed;
     std::uint64_t elapsedMs = 0, sinceCheckpoint = 0, score = 0;
@@ -40,6 +42,11 @@ inline replay::Replay game(std::uint32_t seconds, std::uint64_t seed = 7) {
             } else {
                 frame.inputs.push_back({Input::Kind::Hidden, 0, 0});
             }
+        }
+        const bool keyDue = r.frames.empty() || (elapsedMs + frame.stepMs) / kEpochMs > elapsedMs / kEpochMs;
+        if (rulesRekey(rules) && keyDue) {
+            const auto epoch = static_cast<std::uint32_t>(r.frames.empty() ? 0 : (elapsedMs + frame.stepMs) / kEpochMs);
+            r.keys.push_back({epoch, r.frames.size(), localEpochKey(seed, epoch)});
         }
         elapsedMs += frame.stepMs;
         sinceCheckpoint += frame.stepMs;
