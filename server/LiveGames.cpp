@@ -4,6 +4,7 @@
 
 #include "app/LiveCheck.h"
 #include "rules/EpochKey.h"
+#include "rules/RulesVersion.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
@@ -23,6 +24,19 @@ const char* const kEndedForAnother =
 const char* const kIdle = "This live game took no records for a minute and ended unranked.";
 
 Answer jsonAnswer(int status, const json& body) { return Answer{status, body.dump()}; }
+
+// One Server-Sent Event.
+std::string event(const char* name, const std::string& data) {
+    return std::string("event: ") + name + "\ndata: " + data + "\n\n";
+}
+
+std::string base64(const std::string& bytes) {
+    std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    const int size = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                                     reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    text.resize(static_cast<std::size_t>(size));
+    return text;
+}
 
 // Key k + 1 is due once the play through epoch k - 1 is held: the play time has reached k epochs.
 std::int64_t lastEpochDue(std::int64_t playedMs) { return playedMs / kEpochMs + 1; }
@@ -46,6 +60,27 @@ struct LiveGames::Game {
     std::string stream;
     std::size_t keysChecked = 0;  // the check's keys compared with ours so far
     std::string why;              // why it is unranked
+    std::string opening;          // its "game" event
+    std::vector<Watcher> watchers;
+
+    std::string endEvent() const {
+        return event("end", json{{"ranked", !row.unranked}, {"score", row.score}, {"stage", row.stage},
+                                  {"playedMs", row.playedMs}}
+                                .dump());
+    }
+    void tell(const std::string& text) {
+        for (const Watcher& watcher : watchers)
+            watcher(text);
+    }
+    // The records taken go to the watchers, and the end once the game ended.
+    void tellWatchers(const std::string& fresh) {
+        if (!fresh.empty())
+            tell(event("records", base64(fresh)));
+        if (row.ended) {
+            tell(endEvent());
+            watchers.clear();
+        }
+    }
 };
 
 LiveGames::LiveGames(Store& store, const WallClock& clock, LiveKeys keys, LiveLimits limits)
@@ -75,6 +110,7 @@ Answer LiveGames::unrank(Game& game, const std::string& why) {
     game.row.ended = true;
     game.row.updatedMs = clock_.nowMs();
     write(game);
+    game.tellWatchers("");
     return errorAnswer(422, game.why);
 }
 
@@ -137,6 +173,15 @@ Answer LiveGames::start(const std::string& client, const std::optional<std::stri
         row.startedMs = row.updatedMs = now;
         game->check = std::make_unique<LiveCheck>(issued->seed, issued->token,
                                                   std::make_pair(kLiveFieldWidth, kLiveFieldHeight));
+        // What a watcher needs to play the records: never the token, which sends them.
+        game->opening = event("game", json{{"id", row.id},
+                                           {"name", row.name.empty() ? "a player" : row.name},
+                                           {"seed", std::to_string(issued->seed)},
+                                           {"rulesVersion", kRulesVersion},
+                                           {"epochMs", kEpochMs},
+                                           {"width", kLiveFieldWidth},
+                                           {"height", kLiveFieldHeight}}
+                                          .dump());
         if (!store_.addLiveGame(row))
             return errorAnswer(409, "This token already has a live game.");
         // The address's oldest open games end, unranked, so that it holds at most perAddress.
@@ -226,6 +271,7 @@ Answer LiveGames::records(const std::string& id, const std::optional<std::string
             row.streamHash = sha256Hex(game->stream);
         }
         write(*game);
+        game->tellWatchers(fresh);
         if (row.unranked)
             return errorAnswer(422, game->why);
         json keys = json::object();
@@ -267,6 +313,20 @@ Answer LiveGames::key(const std::string& id, const std::optional<std::string>& e
     } catch (const StoreError&) {
         return errorAnswer(503, kDatabaseDown);
     }
+}
+
+std::optional<std::string> LiveGames::watch(const std::string& id, Watcher watcher) {
+    std::shared_ptr<Game> game = held(id);
+    if (!game)
+        return std::nullopt;
+    std::lock_guard<std::mutex> lock(game->mutex);
+    std::string sofar = game->opening;
+    if (!game->stream.empty())
+        sofar += event("records", base64(game->stream));
+    if (game->row.ended)
+        return sofar + game->endEvent();
+    game->watchers.push_back(std::move(watcher));
+    return sofar;
 }
 
 Answer LiveGames::list() {

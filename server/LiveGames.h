@@ -10,6 +10,7 @@
 #include "Store.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,14 @@ public:
     Answer key(const std::string& id, const std::optional<std::string>& epoch);
     // GET /api/live: the games in progress on every server sharing the database.
     Answer list();
+
+    // A watcher of a game: handed each event of its stream as Server-Sent Events' text, on
+    // the thread that took the records; it must not block.
+    using Watcher = std::function<void(const std::string& event)>;
+    // GET /api/live/ID/watch: the events so far (the game's "game" event, its records held,
+    // and its "end" if it came), after which `watcher` is handed each later one, the last
+    // its "end"; nothing for a game this server does not hold.
+    std::optional<std::string> watch(const std::string& id, Watcher watcher);
 
     // For a submission of `token`'s replay: nothing when the token had no live game (the
     // replay is checked as any other), "" when its live game may be ranked with this replay

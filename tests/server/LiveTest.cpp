@@ -14,7 +14,10 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <openssl/evp.h>
+
 #include <atomic>
+#include <sstream>
 #include <thread>
 
 using namespace zvserver;
@@ -315,6 +318,77 @@ TEST_F(LiveTest, AReplayCarryingAKeyTheServerDidNotMakeIsRefused) {
         if (c.status == 422) {
             EXPECT_EQ(error(res), "The replay carries a key this server did not make for its game.") << c.what;
         }
+    }
+}
+
+// The events of a watch, in order: (name, data).
+std::vector<std::pair<std::string, std::string>> eventsOf(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> events;
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find("\n\n", at)) != std::string::npos; at = end + 2) {
+        std::istringstream lines(text.substr(at, end - at));
+        std::string line, name, data;
+        while (std::getline(lines, line))
+            (line.rfind("event: ", 0) == 0 ? name : data) = line.substr(line.find(": ") + 2);
+        events.emplace_back(name, data);
+    }
+    return events;
+}
+
+std::string unbase64(const std::string& text) {
+    std::string bytes(text.size() / 4 * 3, '\0');
+    const int size = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
+                                     reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    bytes.resize(static_cast<std::size_t>(size) - std::count(text.end() - std::min<std::size_t>(2, text.size()), text.end(), '='));
+    return bytes;
+}
+
+// A watcher from the game's start and one who comes when it is half played each get its
+// opening (never its token), every record the player sent, in order, and its end.
+TEST_F(LiveTest, WatchersGetTheWholeStreamAndItsEnd) {
+    auto [token, seed] = issue();
+    json game = json::parse(start(token, "width=800&height=600&name=Zed")->body);
+    const std::string id = game["id"];
+    std::string seen[2];
+    auto watch = [this, id](std::string& into) {
+        httplib::Client watcher("127.0.0.1", server->port());
+        watcher.set_read_timeout(120);
+        watcher.Get(("/api/live/" + id + "/watch").c_str(), [&into](const char* data, std::size_t size) {
+            into.append(data, size);
+            return true;
+        });
+    };
+    std::thread early([&] { watch(seen[0]); });
+    std::thread late;
+    LivePlayer player(seed, token);
+    player.give(game["keys"]);
+    std::size_t held = 0;
+    for (int second = 0; second < 6; ++second) {
+        if (second == 3)
+            late = std::thread([&] { watch(seen[1]); });
+        auto res = playASecond(id, player, held, second == 5);
+        ASSERT_EQ(res->status, 200) << res->body;
+    }
+    early.join();
+    late.join();
+    for (const std::string& text : seen) {
+        auto events = eventsOf(text);
+        ASSERT_GE(events.size(), 3u) << text;
+        json opening = json::parse(events.front().second);
+        EXPECT_EQ(events.front().first, "game");
+        EXPECT_EQ(opening["seed"], std::to_string(seed));
+        EXPECT_EQ(opening["name"], "Zed");
+        EXPECT_EQ(text.find(token), std::string::npos) << "the token sends the records: no watcher sees it";
+        std::string stream;
+        for (std::size_t i = 1; i + 1 < events.size(); ++i) {
+            EXPECT_EQ(events[i].first, "records");
+            stream += unbase64(events[i].second);
+        }
+        EXPECT_EQ(stream, player.stream());
+        EXPECT_EQ(events.back().first, "end");
+        EXPECT_EQ(json::parse(events.back().second)["ranked"], true);
+        const std::vector<std::uint8_t>& file = player.game->lastReplay();
+        EXPECT_EQ(json::parse(events.back().second)["score"], replay::decode(file.data(), file.size()).replay.finalScore);
     }
 }
 

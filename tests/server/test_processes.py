@@ -38,7 +38,8 @@ def command_line(server, folder):
     with open(secret, "wb") as f:
         f.write(os.urandom(32))
     os.chmod(secret, 0o644)
-    done = run("--live-secret-file", secret, "--database", os.path.join(folder, "s.sqlite"), "--listen", "127.0.0.1:0")
+    done = run("--live-secret-file", secret, "--database", os.path.join(folder, "s.sqlite"), "--listen", "127.0.0.1:0",
+               "--web", "")
     assert done.returncode == 1 and done.stderr.count("\n") == 1 and "chmod 600 " + secret in done.stderr, done
     # What cannot serve is refused at start with one sentence: a folder with no page, and
     # an SQLite file another server holds (its admin and backup commands may run beside it).
