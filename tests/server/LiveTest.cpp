@@ -17,6 +17,7 @@
 #include <openssl/evp.h>
 
 #include <atomic>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -390,6 +391,32 @@ TEST_F(LiveTest, WatchersGetTheWholeStreamAndItsEnd) {
         const std::vector<std::uint8_t>& file = player.game->lastReplay();
         EXPECT_EQ(json::parse(events.back().second)["score"], replay::decode(file.data(), file.size()).replay.finalScore);
     }
+}
+
+// A watch of a game still under way holds no request in hand: the server stopping closes it.
+TEST_F(LiveTest, AServerStoppingClosesTheWatchesOfGamesUnderWay) {
+    const std::string id = json::parse(start(issue().first)->body)["id"];
+    std::mutex mutex;
+    std::string seen;
+    std::thread watching([&] {
+        httplib::Client watcher("127.0.0.1", server->port());
+        watcher.set_read_timeout(120);
+        watcher.Get(("/api/live/" + id + "/watch").c_str(), [&](const char* data, std::size_t size) {
+            std::lock_guard<std::mutex> lock(mutex);
+            seen.append(data, size);
+            return true;
+        });
+    });
+    const auto opened = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return seen.find("event: game\n") != std::string::npos;
+    };
+    for (int i = 0; i < 6000 && !opened(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(opened());
+    stopServing();
+    watching.join();
+    EXPECT_EQ(seen.find("event: end"), std::string::npos) << "the game did not end: its watch was closed";
 }
 
 }  // namespace
