@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 
+#include "LiveGames.h"
 #include "Metrics.h"
 #include "PagePolicy.h"
 #include "Rules.h"
@@ -14,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <list>
@@ -130,7 +132,7 @@ void turnAway(tcp::socket& socket, const std::string& sentence) {
 }
 
 // The route's name in the metrics.
-enum class Route { Games, Submit, Table, Replay, Health, About, Page, Metrics, None };
+enum class Route { Games, Submit, Table, Replay, Health, About, Live, Records, Key, Watch, Page, Metrics, None };
 
 const char* routeName(Route route) {
     switch (route) {
@@ -140,6 +142,10 @@ const char* routeName(Route route) {
     case Route::Replay: return "replay";
     case Route::Health: return "health";
     case Route::About: return "about";
+    case Route::Live: return "live";
+    case Route::Records: return "records";
+    case Route::Key: return "key";
+    case Route::Watch: return "watch";
     case Route::Page: return "page";
     case Route::Metrics: return "metrics";
     case Route::None: return "none";
@@ -354,12 +360,35 @@ public:
         });
     }
 
-    // Ends the connection if it waits for a request; one being answered finishes first.
+    // Ends the connection if it waits for a request or watches a game; one being answered
+    // finishes first.
     void stopIfIdle() {
         asio::dispatch(stream_.get_executor(), [me = shared_from_this()] {
             me->closing_ = true;
             if (me->waiting_)
                 me->stream_.cancel();
+            if (me->watching_)
+                me->close();
+        });
+    }
+
+    // GET /api/live/ID/watch: the game's events as Server-Sent Events, the ones so far and
+    // then each as it comes, until its end; between them the connection holds no thread,
+    // only its socket and the events not yet written.
+    void watch(LiveGames& live, const std::string& id) {
+        std::weak_ptr<Connection> weak = shared_from_this();
+        asio::post(server_.reads_, [me = shared_from_this(), &live, id, weak] {
+            // Called on the thread that took the records: the event goes to this connection's strand.
+            auto watcher = [weak](const std::string& event) {
+                if (std::shared_ptr<Connection> alive = weak.lock())
+                    asio::post(alive->stream_.get_executor(), [alive, event] { alive->queueEvent(event); });
+            };
+            std::optional<std::string> sofar = live.watch(id, watcher);
+            asio::post(me->stream_.get_executor(), [me, sofar = std::move(sofar)] {
+                if (!sofar)
+                    return me->answer(Route::Watch, errorAnswer(404, "This server holds no live game with that id."), false);
+                me->startEvents(*sofar);
+            });
         });
     }
 
@@ -498,6 +527,47 @@ private:
         });
     }
 
+    // The answer's header and the events so far go first; events that came meanwhile wait.
+    void startEvents(const std::string& sofar) {
+        server_.metrics_.answered(routeName(Route::Watch), 200, false);
+        std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
+                           "X-Content-Type-Options: nosniff\r\nX-Frame-Options: DENY\r\nReferrer-Policy: no-referrer\r\n"
+                           "Content-Security-Policy: " +
+                           std::string(kNoPagePolicy) + "\r\nConnection: close\r\n\r\n";
+        events_.push_front(head + sofar);
+        watching_ = true;
+        if (closing_)
+            return close();
+        // Nothing more is read but the client's leaving, which ends the watch.
+        stream_.socket().async_read_some(asio::buffer(ignored_), [me = shared_from_this()](beast::error_code, std::size_t) {
+            me->close();
+        });
+        writeEvents();
+    }
+
+    void queueEvent(const std::string& event) {
+        events_.push_back(event);
+        if (watching_)
+            writeEvents();
+    }
+
+    // One event at a time, each within 30 s; the end is the last.
+    void writeEvents() {
+        if (writingEvent_ || events_.empty() || !stream_.socket().is_open())
+            return;
+        writingEvent_ = true;
+        stream_.expires_after(std::chrono::seconds(30));
+        asio::async_write(stream_, asio::buffer(events_.front()), [me = shared_from_this()](beast::error_code error, std::size_t) {
+            me->writingEvent_ = false;
+            const bool last = me->events_.front().find("event: end\n") != std::string::npos;
+            me->events_.pop_front();
+            if (error || last)
+                return me->close();
+            me->stream_.expires_never();
+            me->writeEvents();
+        });
+    }
+
     void close() {
         waiting_ = false;
         beast::error_code ignored;
@@ -518,6 +588,11 @@ private:
     bool waiting_ = false;
     bool closing_ = false;
     bool lingering_ = false;
+    // A watch's events not yet written.
+    bool watching_ = false;
+    bool writingEvent_ = false;
+    std::deque<std::string> events_;
+    std::array<char, 64> ignored_{};
 };
 
 void Connection::handle() {
@@ -590,6 +665,34 @@ void Connection::handle() {
         return later(server_.reads_, Route::Replay, [&service, id = path.substr(replays.size())] { return service.replay(id); });
     if (get && path == "/api/health")
         return later(server_.reads_, Route::Health, [&service] { return service.health(); });
+    LiveGames& live = service.live();
+    if (path == "/api/live" && method == http::verb::post)
+        return later(server_.reads_, Route::Live,
+                     [&live, client = *client, token = parameter("token"), width = parameter("width"),
+                      height = parameter("height"), name = parameter("name")] {
+                         return live.start(client, token, width, height, name);
+                     });
+    if (path == "/api/live" && get)
+        return later(server_.reads_, Route::Live, [&live] { return live.list(); });
+    // /api/live/ID/records and /api/live/ID/key.
+    const std::string games = "/api/live/";
+    const std::size_t slash = path.find('/', games.size());
+    if (path.rfind(games, 0) == 0 && slash != std::string::npos && slash > games.size()) {
+        const std::string id = path.substr(games.size(), slash - games.size());
+        const std::string what = path.substr(slash + 1);
+        // The records are played by the game's own check: on the checks' pool, never the loop.
+        if (what == "records" && method == http::verb::post) {
+            auto body = std::make_shared<std::string>(std::move(req.body()));
+            return later(server_.checks_, Route::Records,
+                         [&live, id, body, token = parameter("token"), from = parameter("from")] {
+                             return live.records(id, token, from, *body);
+                         });
+        }
+        if (what == "watch" && get)
+            return watch(live, id);
+        if (what == "key" && get)
+            return later(server_.reads_, Route::Key, [&live, id, epoch = parameter("epoch")] { return live.key(id, epoch); });
+    }
     if (get && path == "/api/")
         return later(server_.reads_, Route::About, [&service] { return service.about(); });
     answer(Route::None, errorAnswer(404, "There is nothing at this address."), head);
