@@ -95,7 +95,7 @@ function sendNew(game) {
   game.at = Date.now();
   game.flight = post("live/" + game.id + "/records?from=" + game.sent, bytes).then(function (got) {
     game.flight = null;
-    game.sent += bytes.length;
+    game.sent = typeof got.held === "number" ? got.held : game.sent + bytes.length;
     if (game.lost) return;
     if (!got.ranked) return lose(game);
     if (inGame && playing === game && Module._zv_in_game()) giveKeys(got.keys);
