@@ -40,14 +40,18 @@ function giveKeys(keys) {
   });
 }
 
-// Starts the live game of `token` (name: the one the player gave, or ""); its promise gives
-// the live game, or fails with the answer's status (410: the token is too old to start one).
+// Starts the live game of `token` under `name` (the one the player gave, or "": a name the
+// table refuses is not the game's to lose, so the game is then started without one); its
+// promise gives the live game, or fails with the answer's status (410: the token is too old
+// to start one).
 export function startLive(tableApi, token, name) {
   api = tableApi;
-  var query = "live?token=" + encodeURIComponent(token) + "&width=800&height=600" +
-              (name ? "&name=" + encodeURIComponent(name) : "");
-  return post(query).then(function (got) {
-    return { id: got.id, epochMs: got.epochMs, keys: got.keys, given: false };
+  var query = "live?token=" + encodeURIComponent(token) + "&width=800&height=600";
+  return post(query + (name ? "&name=" + encodeURIComponent(name) : "")).catch(function (error) {
+    if (error.status !== 400 || !name) throw error;
+    return post(query);
+  }).then(function (got) {
+    return { id: got.id, token: token, epochMs: got.epochMs, keys: got.keys, given: false };
   });
 }
 
@@ -76,7 +80,7 @@ export function liveGameStarted(tokenGame, live) {
   playing = null;
   if (!tokenGame) return;
   if (!live || !live.given) return say(NOT_LIVE);
-  playing = { id: live.id, epochMs: live.epochMs, sent: 0, flight: null, epoch: 0, at: Date.now(), lost: false };
+  playing = { id: live.id, token: live.token, epochMs: live.epochMs, sent: 0, flight: null, epoch: 0, at: Date.now(), lost: false };
 }
 
 // The live stream's bytes: the game under way's so far, or the whole of an ended one's.
@@ -93,7 +97,8 @@ function sendNew(game) {
   var inGame = !game.final;
   game.epoch = Math.floor(Module._zv_play_ms() / game.epochMs);
   game.at = Date.now();
-  game.flight = post("live/" + game.id + "/records?from=" + game.sent, bytes).then(function (got) {
+  var path = "live/" + game.id + "/records?token=" + encodeURIComponent(game.token) + "&from=" + game.sent;
+  game.flight = post(path, bytes).then(function (got) {
     game.flight = null;
     game.sent = typeof got.held === "number" ? got.held : game.sent + bytes.length;
     if (game.lost) return;
