@@ -1,10 +1,12 @@
 // The page's calls into the running game (built into the page only). The page calls the
 // exported zv_* functions; keys from its own controls are recorded like the toolkit's.
 #include "app/Game.h"
+#include "app/Recorder.h"
 #include "app/Shell.h"
 #include "app/Watch.h"
 #include "platform/Platform.h"
 #include "replay/ReplayReader.h"
+#include "rules/EpochKey.h"
 #include "table/TableRules.h"
 
 #include <GL/glut.h>
@@ -64,6 +66,26 @@ const bool followingFrames = (followFrames(tellPageOfScreen), true);
 // The player's own game, behind a replay being watched or not.
 Game* playerGame() { return watching ? watching->live : runningGame(); }
 
+// What the table's live game is sent: the record bytes written after the replay's header, of
+// the player's game under way, or of the last it finished, with its end record then (its
+// sealed replay without the header and the checksum). Valid until the next frame; empty for
+// a game that keeps no replay.
+struct StreamBytes {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+};
+
+StreamBytes liveStream() {
+    const Game* player = playerGame();
+    if (!player) return {};
+    const Recorder& journal = player->journal();
+    if (journal.inGame()) return {journal.records().data(), journal.records().size()};
+    const std::vector<std::uint8_t>& sealed = journal.lastReplay();
+    const std::size_t header = journal.headerBytes().size(), checksum = 4;
+    if (sealed.size() < header + checksum) return {};
+    return {sealed.data() + header, sealed.size() - header - checksum};
+}
+
 // The watcher's q: back to the player's game, on its title.
 void leaveWatching() {
     Game& live = *watching->live;
@@ -107,12 +129,13 @@ EMSCRIPTEN_KEEPALIVE int zv_next_game(const char* seed, const char* token) {
 }
 
 // The rules the page shares with the game and the score server, from their one source: the
-// largest replay file the reader takes, the age at which a token is replaced, a typed name
-// (which the page wrote to zv_buffer's room) in the form the table keeps ("" for a name the
-// table refuses), and the sentence that says what a name may be.
+// largest replay file the reader takes, the age at which a token held unplayed (with its
+// live game) is replaced, a typed name (which the page wrote to zv_buffer's room) in the form
+// the table keeps ("" for a name the table refuses), and the sentence that says what a name
+// may be.
 EMSCRIPTEN_KEEPALIVE std::uint32_t zv_replay_limit() { return static_cast<std::uint32_t>(replay::kMaxFileBytes); }
 
-EMSCRIPTEN_KEEPALIVE double zv_token_refresh_ms() { return static_cast<double>(table::kTokenRefreshMs); }
+EMSCRIPTEN_KEEPALIVE double zv_token_refresh_ms() { return static_cast<double>(table::kLiveTokenRefreshMs); }
 
 EMSCRIPTEN_KEEPALIVE const char* zv_table_name(const char* typed) {
     static std::string name;
@@ -137,6 +160,37 @@ EMSCRIPTEN_KEEPALIVE int zv_has_next_token() {
     const Game* running = playerGame();
     return running && !running->nextToken().empty();
 }
+
+// The player's game as it is played live with the world table: the keys the page fetches,
+// the record bytes it sends, and whether the game had to go on with keys of its own.
+
+// The 16 bytes of `epoch`'s key (written to zv_buffer's room), for the game under way, or for
+// the next game when none is under way.
+EMSCRIPTEN_KEEPALIVE void zv_give_key(std::uint32_t epoch, const std::uint8_t* bytes) {
+    Game* player = playerGame();
+    if (!player) return;
+    EpochKey key;
+    std::memcpy(key.bytes.data(), bytes, key.bytes.size());
+    player->giveKey(epoch, key);
+}
+
+// 1 while the player's game is under way (from the Enter that starts it to its end).
+EMSCRIPTEN_KEEPALIVE int zv_in_game() { return playerGame() && playerGame()->inGame(); }
+
+// The play time of the player's game under way (or last played), in milliseconds.
+EMSCRIPTEN_KEEPALIVE double zv_play_ms() { return playerGame() ? static_cast<double>(playerGame()->gamePlayMs()) : 0; }
+
+// The first epoch the player's game under way (or last played) keyed from its seed, or -1
+// while every key it took up was given.
+EMSCRIPTEN_KEEPALIVE double zv_keyed_locally_from() {
+    const Game* player = playerGame();
+    const auto from = player ? player->keyedLocallyFrom() : std::nullopt;
+    return from ? static_cast<double>(*from) : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* zv_stream() { return liveStream().data; }
+
+EMSCRIPTEN_KEEPALIVE std::size_t zv_stream_size() { return liveStream().size; }
 
 // The bytes of the last finished game's replay, valid until the next game ends.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* zv_last_replay() {

@@ -23,6 +23,15 @@ constexpr std::int64_t kWallAllowanceMs = 10LL * 60 * 1000;
 // that the other half is left for the player to type a name at the end and send the game.
 constexpr std::int64_t kTokenRefreshMs = kWallAllowanceMs / 2;
 
+// A ranked game is played live: its client starts the token's live game with the server as
+// soon as it holds the token (the game's first keys come then). The server refuses a start
+// more than kLiveStartMs after the token's issue and ends, unranked, a live game that hears
+// nothing from its client for kLiveIdleMs. A client whose token's game has not begun
+// replaces both once they are kLiveTokenRefreshMs old, well inside either.
+constexpr std::int64_t kLiveStartMs = 30 * 1000;
+constexpr std::int64_t kLiveIdleMs = 60 * 1000;
+constexpr std::int64_t kLiveTokenRefreshMs = kLiveIdleMs / 2;
+
 // The one form of a name: leading and trailing spaces dropped and each run of spaces
 // inside made one, so that "ACE ", " ACE" and "ACE" are one name. Nothing when what is
 // left is not 1 to 16 ASCII letters, digits, spaces, '-', '_' or '.'.

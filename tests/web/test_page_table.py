@@ -1,5 +1,6 @@
 """The page served by the score server keeps the world table: a game played with the server's
-token and seed reaches GAME OVER, where the page offers to submit it; a name with markup is
+token and seed is played live (the server lists it as it is played, its play time growing,
+and the page never says it went unranked) and reaches GAME OVER, where the page offers to submit it; a name with markup is
 refused with a sentence and the game is kept; the name field has the focus at GAME OVER, so a
 name typed at once (letters the game takes as keys among them) is a name, and never reaches
 the game;
@@ -63,12 +64,19 @@ def play_submit_and_watch(page):
     page.key(Keys.ENTER)
     page.wait_for(lambda: screen(page) == 1, 5, "the playing screen")
     page.wait_for(lambda: page.js("return Module._zv_has_next_token();"), 10, "a token fetched for the game after")
+    check("shown live" in page.js("return document.getElementById('shown').textContent;"),
+          "the name field does not say that ranked games are shown live")
+    base = page.url.rstrip("/")
+    page.wait_for(lambda: webpage.live_played_ms(base) >= 3000, 30, "the game streamed live (the server lists %s)"
+                  % webpage.live_games(base), interval=0.5)
     deadline = time.monotonic() + GAME_LIMIT
     while screen(page) != 3:
         check(time.monotonic() < deadline, "no game over within %d s" % GAME_LIMIT)
         page.key(" ")
         time.sleep(0.3)
     played = final_score(page)
+    check(page.js("return Module._zv_keyed_locally_from();") == -1 and webpage.quiet_line(page) == "",
+          "the live game went unranked: %r" % webpage.quiet_line(page))
     kept = int(page.js("return localStorage.getItem('zolga-virade.high-score');") or 0)
     check(kept > 0, "the game scored nothing, so it has no score to show")
 

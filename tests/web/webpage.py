@@ -16,6 +16,7 @@ the browser's console is read at the end: a test fails on any error there.
 
 import functools
 import http.server
+import json
 import os
 import shutil
 import signal
@@ -24,6 +25,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.request
 from io import BytesIO
 
 import numpy as np
@@ -279,6 +281,22 @@ class Page:
         taken = time.monotonic()
         pixels = self.screenshot()[:600, :800]
         return harness.Shot(np.ascontiguousarray(pixels), (taken + time.monotonic()) / 2)
+
+
+def live_games(base):
+    """The games the score server at `base` lists as played live."""
+    with urllib.request.urlopen(base + "/api/live", timeout=30) as answer:
+        return json.loads(answer.read())["games"]
+
+
+def live_played_ms(base):
+    """The longest play time among them (a token's live game waits at 0 until played)."""
+    return max([game["playedMs"] for game in live_games(base)] or [0])
+
+
+def quiet_line(page):
+    """The page's quiet line: a ranked game went on unranked ("" when it shows none)."""
+    return page.js("var q = document.getElementById('quiet'); return q.classList.contains('off') ? '' : q.textContent;")
 
 
 def loaded_with(source):

@@ -1,12 +1,14 @@
 // The world table, when the server that served this page keeps one: it says so in a tag
 // it adds to the page (a copy on a plain static host has none, and asks nothing). A token
 // and seed for the next game are fetched ahead, so that no game waits; without an answer
-// the game plays on, offline. A game played with a token may be submitted at its end,
-// under the player's name; the top 10 shows beside the key guide, each game to watch.
+// the game plays on, offline. Each token's game is played live (page/live.js); one that
+// stayed ranked to its end may be submitted, under the player's name; the top 10 shows
+// beside the key guide, each game to watch.
 import { state, say, byId } from "./panel.js";
 import { programRunning } from "./start.js";
 import { makeAudio } from "./sound.js";
 import { watchReplay } from "./replays.js";
+import { startLive, handNextKeys, liveGameStarted, finishLive, listenForLive, LOST } from "./live.js";
 
 var stage = byId("stage");
 var panel = byId("panel");
@@ -21,12 +23,13 @@ var said = byId("said");
 var tableTag = document.querySelector('meta[name="zolga-virade-table"]');
 var api = tableTag && new URL(tableTag.content, location.href).href;
 var NAME_KEY = "zolga-virade.name";
-var token = null;           // the latest {seed, token} fetched, with when (at)
+var token = null;           // the latest {seed, token} fetched, with when (at) and its live game (live)
 var handed = false;         // the game holds it for its next game
 var asking = false;
 var tokenGame = false;      // the game under way took a token
 var lastScreen = 0;
 var replay = null;          // the last game's replay, while it may be submitted
+var streamed = null;        // its stream's end: true once the server holds it all, ranked
 
 function ask(path, options) {
   return fetch(api + path, options).then(function (answer) {
@@ -37,23 +40,36 @@ function ask(path, options) {
   });
 }
 
-export function askToken() {
+// A token, and its live game started at once (the server refuses one started late: 410,
+// and a new token is asked, once).
+export function askToken(again) {
   if (!api || asking) return;
   asking = true;
-  ask("games", { method: "POST" }).then(function (got) {
+  var got;
+  ask("games", { method: "POST" }).then(function (answer) {
+    got = answer;
+    got.at = Date.now();
+    return startLive(api, got.token, tableName(nameField.value));
+  }).then(function (live) {
+    got.live = live;
     token = got;
-    token.at = Date.now();
     handed = false;
     handToken();
-  }, function () {}).then(function () { asking = false; });
+  }, function (error) {
+    if (got && error.status !== 410) token = got, handed = false, handToken();  // played unranked
+    if (got && error.status === 410 && !again) setTimeout(function () { askToken(true); }, 0);
+  }).then(function () { asking = false; });
 }
 
 export function handToken() {
-  if (!token || !programRunning || handed) return;
-  var text = new TextEncoder().encode(token.seed + "\0" + token.token + "\0");
-  var at = Module._zv_buffer(text.length);
-  HEAPU8.set(text, at);
-  handed = !!Module._zv_next_game(at, at + token.seed.length + 1);
+  if (!token || !programRunning) return;
+  if (!handed) {
+    var text = new TextEncoder().encode(token.seed + "\0" + token.token + "\0");
+    var at = Module._zv_buffer(text.length);
+    HEAPU8.set(text, at);
+    handed = !!Module._zv_next_game(at, at + token.seed.length + 1);
+  }
+  if (handed) handNextKeys(token.live);
 }
 
 // The screen shown in play changed: a game that started took the token (or played without
@@ -62,20 +78,27 @@ export function followGame(screenShown) {
   if (!api) return;
   if (screenShown === 1 && (lastScreen === 0 || lastScreen === 3)) {
     tokenGame = handed && !Module._zv_has_next_token();
+    liveGameStarted(tokenGame, token && token.live);
     if (tokenGame) handed = false, token = null;
     if (!handed) askToken();
     replay = null;
+    streamed = null;
     said.textContent = "";
     placeForm();
   }
   if (screenShown === 3 && lastScreen !== 3) gameOver();
   lastScreen = screenShown;
+  handToken();  // a game over gives the next game its keys
+  if (screenShown === 3) refreshToken();
 }
 
 // The game just finished: its replay may go to the table if it was played with a token.
 export function gameOver() {
   if (!tokenGame) return;
   tokenGame = false;
+  streamed = finishLive();
+  // A game that went on with keys of its own is kept like any other, not submitted.
+  if (Module._zv_keyed_locally_from() >= 0) return;
   if (!Module._zv_last_replay_size()) return;  // a game past the longest a replay holds has none
   var at = Module._zv_last_replay();
   replay = HEAPU8.slice(at, at + Module._zv_last_replay_size());
@@ -127,7 +150,11 @@ function onSubmit(event) {
   try { localStorage.setItem(NAME_KEY, name); } catch (e) {}
   send.disabled = true;
   said.textContent = "Sending your game\u2026";
-  ask("scores?name=" + encodeURIComponent(name), { method: "POST", body: replay }).then(function (got) {
+  var bytes = replay;
+  streamed.then(function (held) {
+    if (!held) throw new Error(LOST);
+    return ask("scores?name=" + encodeURIComponent(name), { method: "POST", body: bytes });
+  }).then(function (got) {
     replay = null;
     said.textContent = "Your game of " + got.score + " ranks " + got.rank + " in the world.";
     loadTop();
@@ -170,9 +197,14 @@ export function listenForTable() {
   try { nameField.value = localStorage.getItem(NAME_KEY) || ""; } catch (e) {}
   form.addEventListener("submit", onSubmit);  // Enter in the name field
   send.addEventListener("click", onSubmit);
-  setInterval(function () {
-    // A server refuses a token fetched long before its game (the play time must fit the
-    // wall clock): one older than the game's age for it is replaced.
-    if (token && programRunning && Date.now() - token.at > Module._zv_token_refresh_ms()) askToken();
-  }, 60000);
+  listenForLive();
+  setInterval(refreshToken, 5000);
+}
+
+// The live game of a token held unplayed ends on the server after a while: a token (with its
+// live game) older than the game's age for it is replaced, between games and while the page
+// is seen (a game that starts meanwhile plays unranked).
+export function refreshToken() {
+  if (token && Module._zv_token_refresh_ms && !document.hidden && !Module._zv_in_game() &&
+      Date.now() - token.at > Module._zv_token_refresh_ms()) askToken();
 }
