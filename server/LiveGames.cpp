@@ -142,7 +142,7 @@ void LiveGames::sweep() {
 Answer LiveGames::start(const std::string& client, const std::optional<std::string>& token,
                         const std::optional<std::string>& width, const std::optional<std::string>& height,
                         const std::optional<std::string>& typedName) {
-    if (width != std::to_string(kLiveFieldWidth) || height != std::to_string(kLiveFieldHeight))
+    if (width != std::to_string(table::kLiveFieldWidth) || height != std::to_string(table::kLiveFieldHeight))
         return errorAnswer(400, "A ranked game is played on the 800 x 600 field: start it with width=800&height=600.");
     std::optional<std::string> name;
     if (typedName) {
@@ -172,15 +172,15 @@ Answer LiveGames::start(const std::string& client, const std::optional<std::stri
         row.name = name.value_or("");
         row.startedMs = row.updatedMs = now;
         game->check = std::make_unique<LiveCheck>(issued->seed, issued->token,
-                                                  std::make_pair(kLiveFieldWidth, kLiveFieldHeight));
+                                                  std::make_pair(table::kLiveFieldWidth, table::kLiveFieldHeight));
         // What a watcher needs to play the records: never the token, which sends them.
         game->opening = event("game", json{{"id", row.id},
                                            {"name", row.name.empty() ? "a player" : row.name},
                                            {"seed", std::to_string(issued->seed)},
                                            {"rulesVersion", kRulesVersion},
                                            {"epochMs", kEpochMs},
-                                           {"width", kLiveFieldWidth},
-                                           {"height", kLiveFieldHeight}}
+                                           {"width", table::kLiveFieldWidth},
+                                           {"height", table::kLiveFieldHeight}}
                                           .dump());
         if (!store_.addLiveGame(row))
             return errorAnswer(409, "This token already has a live game.");

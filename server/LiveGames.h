@@ -8,6 +8,7 @@
 #include "LiveKeys.h"
 #include "Service.h"
 #include "Store.h"
+#include "table/TableRules.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,17 +23,14 @@
 namespace zvserver {
 
 struct LiveLimits {
-    std::int64_t startWithinMs = 30000;  // of its token's issue
+    std::int64_t startWithinMs = table::kLiveStartMs;  // of its token's issue
     std::size_t perAddress = 4;          // open games of one client address; a new one ends the oldest
-    std::int64_t idleMs = 60000;         // a game with no records this long ends unranked
+    std::int64_t idleMs = table::kLiveIdleMs;  // a game with no records this long ends unranked
     // How far the play time of the records held may run ahead of the wall time since the
     // game started (see docs/server.md: why 1,500 ms).
     std::int64_t aheadMs = 1500;
 };
 
-// The field every ranked game is played on.
-constexpr int kLiveFieldWidth = 800;
-constexpr int kLiveFieldHeight = 600;
 
 class LiveGames {
 public:

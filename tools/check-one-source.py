@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Checks that each rule the game, the page and the score server share is written once:
-the largest replay file (src/replay/Replay.h), the names the world table takes and the age
-at which a client replaces its token (src/table/TableRules.h). The page reads them from the
-game's exports; a copy of one anywhere else (a literal value, a second definition, a
-character class of names) is a breach. Usage: check-one-source.py ROOT. Prints every breach
+the largest replay file (src/replay/Replay.h), the names the world table takes, the age
+at which a client replaces its token and a live game's limits (src/table/TableRules.h). The
+page reads them from the game's exports; a copy of one anywhere else (a literal value, a
+second definition, a character class of names) is a breach. Usage: check-one-source.py ROOT. Prints every breach
 as FILE:LINE: what, and exits 1 when there is one; first it plants a copy of each rule in a
 scratch tree and fails unless each is found."""
 import os
@@ -22,6 +22,8 @@ COPIES = [
     ("the name rule", re.compile(r"A-Za-z|a-zA-Z|>=\s*'a'|\{1,16\}|\bkMaxNameLength\s*=")),
     ("the token age", re.compile(r"minutes\(\s*9\s*\)|\b5\s*\*\s*60000\b|\b5\s*\*\s*60\s*\*\s*1000\b"
                                  r"|\b10\s*\*\s*60\s*\*\s*1000\b|\bTOKEN_AGE\s*=\s*\d|\bkTokenRefreshMs\s*=")),
+    ("a live game's limits", re.compile(r"\bkLive(StartMs|IdleMs|TokenRefreshMs|FieldWidth|FieldHeight)\s*="
+                                             r"|\bstartWithinMs\s*=\s*\d")),
 ]
 
 
@@ -49,6 +51,7 @@ def planted_copies_are_found():
         "src/app/Names.cpp": "var ok = /^[A-Za-z0-9 ]$/;\n",
         "src/platform/desktop/WorldTable.cpp": "constexpr auto kFreshFor = std::chrono::minutes(9);\n",
         "web/table.js": "var TOKEN_AGE = 300000;\n",
+        "server/Live.h": "    std::int64_t startWithinMs = 30000;\n",
     }
     with tempfile.TemporaryDirectory() as root:
         for relative, line in planted.items():

@@ -32,6 +32,11 @@ constexpr std::int64_t kLiveStartMs = 30 * 1000;
 constexpr std::int64_t kLiveIdleMs = 60 * 1000;
 constexpr std::int64_t kLiveTokenRefreshMs = kLiveIdleMs / 2;
 
+// The field every ranked game is played on, whatever the window: the server refuses a live
+// game on another, and a client scales this field to its window.
+constexpr int kLiveFieldWidth = 800;
+constexpr int kLiveFieldHeight = 600;
+
 // The one form of a name: leading and trailing spaces dropped and each run of spaces
 // inside made one, so that "ACE ", " ACE" and "ACE" are one name. Nothing when what is
 // left is not 1 to 16 ASCII letters, digits, spaces, '-', '_' or '.'.
