@@ -9,6 +9,12 @@
 //       the same bot, looking ahead before each move and dodging whatever would hit its
 //       ship, plays one game until game over or MINUTES of play (default 10). It lasts ten
 //       minutes: the score server's benchmark submits such games.
+//   zolga-replaybot live FILE [SEED] [MINUTES]
+//       the same looking-ahead bot in a game keyed as a live game is: keys of a stand-in
+//       server's secret, each revealed only as play reaches the epoch before it (through
+//       epoch k+1 while epoch k is played). Its forked copies know only what was revealed
+//       and play the epochs past it with keys derived from the seed, a guess: what lookahead
+//       is left to a bot that plays live.
 //   zolga-replaybot again FROM FILE TOKEN
 //       plays the game recorded in FROM again, input for input, as a live game carrying
 //       TOKEN, and writes its replay to FILE: the same game for another token.
@@ -38,6 +44,7 @@
 #include "actors/AlienMissile.h"
 #include "actors/PlayerShip.h"
 #include "replay/ReplayReader.h"
+#include "rules/EpochKey.h"
 #include "rules/Random.h"
 #include "sound/SoundSink.h"
 
@@ -50,6 +57,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -124,8 +132,9 @@ int save(const std::string& path, const Driver& d) {
         std::fprintf(stderr, "zolga-replaybot: cannot write %s\n", path.c_str());
         return 1;
     }
-    std::printf("score %u stage %u frames %llu, %zu bytes\n", d.game->session().score, d.game->session().level,
-                static_cast<unsigned long long>(d.game->gameFrames()), d.game->lastReplay().size());
+    std::printf("score %u stage %u frames %llu, %zu bytes, %llu ms of play\n", d.game->session().score,
+                d.game->session().level, static_cast<unsigned long long>(d.game->gameFrames()),
+                d.game->lastReplay().size(), static_cast<unsigned long long>(d.game->gamePlayMs()));
     return 0;
 }
 
@@ -198,9 +207,26 @@ Plan choosePlan(Driver& d) {
     return best;
 }
 
-int recordLasting(const std::string& path, std::uint64_t seed, std::uint64_t minutes, const std::string& token) {
+// The keys of a live game, as a stand-in server reveals them: epoch e's key is a mix of a
+// secret the bot does not hold and e, given once play reaches epoch e-1 (keys through k+1
+// while epoch k is played: play time k * 1000 ms sent).
+struct Reveal {
+    std::uint64_t secret = 0;
+    std::uint32_t next = 0;  // the first key not yet revealed
+
+    void upTo(Game& game) {
+        const auto due = static_cast<std::uint32_t>(game.gamePlayMs() / kEpochMs + 1);
+        for (; next <= due; ++next) game.giveKey(next, localEpochKey(secret, next));
+    }
+};
+
+// `reveal`: keys revealed as a live game's are (the forks then know only those), or none
+// (keys derived from the seed: the whole future known).
+int recordLasting(const std::string& path, std::uint64_t seed, std::uint64_t minutes, const std::string& token,
+                  std::optional<Reveal> reveal = std::nullopt) {
     Driver d(seed);
     d.game->nextGame(d.game->nextSeed(), token);
+    if (reveal) reveal->upTo(*d.game);
     d.game->recordKey('\r');
     d.frame();
     while (d.playing()) {
@@ -208,8 +234,13 @@ int recordLasting(const std::string& path, std::uint64_t seed, std::uint64_t min
         for (int step = 0; step < kPlanFrames && d.playing(); ++step) {
             if (d.game->gamePlayMs() >= minutes * 60000) d.game->recordKey('q');
             follow(plan, step, *d.game, d.frames);
+            if (reveal) reveal->upTo(*d.game);
             d.frame();
         }
+    }
+    if (reveal && d.game->keyedLocallyFrom()) {
+        std::fprintf(stderr, "zolga-replaybot: the game ran past the keys revealed\n");
+        return 1;
     }
     return save(path, d);
 }
@@ -354,6 +385,8 @@ int main(int argc, char** argv) {
     };
     if (mode == "record") return record(argv[2], number(3, 1), number(4, 60), argc > 5 ? argv[5] : "");
     if (mode == "last") return recordLasting(argv[2], number(3, 1), number(4, 10), argc > 5 ? argv[5] : "");
+    if (mode == "live")
+        return recordLasting(argv[2], number(3, 1), number(4, 10), "", Reveal{0x5ec2e7u ^ (number(3, 1) << 20), 0});
     if (mode == "again" && argc == 5) return recordAgain(argv[2], argv[3], argv[4]);
     if (mode == "longest") return recordLongest(argv[2], number(3, 1), argc > 4 ? argv[4] : "");
     if (mode == "bench") return bench(number(2, 20));
@@ -362,7 +395,8 @@ int main(int argc, char** argv) {
     if (mode == "time") return runVerifyTiming(argv[2], static_cast<int>(number(3, 5)));
     if (mode == "soak") return soak(number(2, 1000), number(3, 1));
     std::fputs("usage: zolga-replaybot record FILE [SEED] [MINUTES] [TOKEN]\n"
-               "       zolga-replaybot last FILE [SEED] [MINUTES] [TOKEN]\n       zolga-replaybot again FROM FILE TOKEN\n"
+               "       zolga-replaybot last FILE [SEED] [MINUTES] [TOKEN]\n       zolga-replaybot live FILE [SEED] [MINUTES]\n"
+               "       zolga-replaybot again FROM FILE TOKEN\n"
                "       zolga-replaybot random FILE [SEED] [MINUTES]\n"
                "       zolga-replaybot checkpoints FILE\n       zolga-replaybot time FILE [ROUNDS]\n"
                "       zolga-replaybot longest FILE [SEED] [TOKEN]\n"

@@ -75,9 +75,10 @@ void ReplayWriter::frame(std::uint32_t stepMs, const std::vector<Input>& inputs)
 bool ReplayWriter::takes(std::uint32_t stepMs, const std::vector<Input>& inputs) const {
     // The most a varint takes is 10 bytes; an input is its kind and value, and a size's height.
     constexpr std::size_t kVarint = 10, kMostInput = 3 * kVarint;
-    // A key before the frame, at most: the epoch and 16 bytes.
     constexpr std::size_t kCheckpointAndEnd = (1 + 2 * kVarint + 8) + (1 + 3 * kVarint + 4);
-    const std::size_t frameBytes = 2 * kVarint + inputs.size() * kMostInput + (1 + kVarint + 16);
+    // In format 2, a key may come before the frame: its head, the epoch and 16 bytes.
+    const std::size_t keyBytes = format_ >= 2 ? 1 + kVarint + 16 : 0;
+    const std::size_t frameBytes = 2 * kVarint + inputs.size() * kMostInput + keyBytes;
     return frames_ < kMaxFrames && playedMs_ + stepMs <= kMaxPlayMs &&
            size() + frameBytes + kCheckpointAndEnd <= kMaxFileBytes;
 }

@@ -1,5 +1,5 @@
 """--verify with no display: a replay the bot recorded agrees (exit 0, the summary line), one
-whose seed is changed diverges (exit 1, naming the frame), and every file that is no replay
+whose first key is changed diverges (exit 1, naming the frame), and every file that is no replay
 it can play is refused in one line naming the file once (exit 2), without a crash or a
 hang; a bare file that is no replay is refused so too, not as an unknown option. The bot's game played
 again for another token (`zolga-replaybot again`) is the same game; a spoiled one is refused."""
@@ -25,11 +25,29 @@ def resealed(data, offset, field):
     return body + struct.pack("<I", zlib.crc32(body))
 
 
+def first_key_at(data):
+    """Where the first key's 16 bytes start in a replay of rules 2: after the header (magic,
+    format, rules, seed, then the game version and the token, each a varint length and its
+    bytes) and the key record's head and epoch (one byte each for epoch 0)."""
+    at = 18
+    for _ in range(2):
+        length, shift = 0, 0
+        while True:
+            byte = data[at]
+            at += 1
+            length |= (byte & 0x7F) << shift
+            shift += 7
+            if byte < 0x80:
+                break
+        at += length
+    return at + 2
+
+
 def spoiled_replays(data):
     """Spoiled copies of the good replay `data`, by what is wrong with each, with the exit
     status --verify gives it: 1 for a game that diverges, 2 for a file it cannot play."""
     return {
-        "another seed (diverges)": (resealed(data, 10, struct.pack("<Q", 12345)), 1),
+        "another first key (diverges)": (resealed(data, first_key_at(data), bytes(16)), 1),
         "another rules version": (resealed(data, 6, struct.pack("<I", 999)), 2),
         "a damaged byte": (data[:40] + bytes([data[40] ^ 0x55]) + data[41:], 2),
         "cut short": (data[: len(data) // 2], 2),

@@ -1,13 +1,12 @@
 """A watched replay ends and tells the truth, in a real window. A game the bot recorded
 (it quits after a minute) plays to its end with the right arrow held: the prompt then says
 END OF REPLAY with Q OR ESC LEAVES under it; y, n and Enter start nothing and the screen
-stays as it is; Escape leaves with status 0. The same game with another seed diverges: the
+stays as it is; Escape leaves with status 0. The same game with another first key diverges: the
 watch stops at the frame --verify names, says that frame in one line on stderr and in red
 over the field, plays no further, and q leaves with status 1."""
 
 import os
 import re
-import struct
 import subprocess
 import sys
 import tempfile
@@ -17,7 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 from harness import ORANGE, check  # noqa: E402
 from test_command_line import run_without_display  # noqa: E402
-from test_verify import resealed  # noqa: E402
+from test_verify import first_key_at, resealed  # noqa: E402
 
 RED = (255, 64, 64)
 PROMPT_BAND = (199, 222)  # the prompt's line, scale 0.75 at y 200
@@ -41,7 +40,8 @@ def test(binary):
     bot = os.path.join(os.path.dirname(os.path.abspath(binary)), "zolga-replaybot")
     with tempfile.TemporaryDirectory(prefix="zv-watch-") as folder:
         good = os.path.join(folder, "good.zvr")
-        made = subprocess.run([bot, "record", good, "26", "1"], capture_output=True, text=True, timeout=60)
+        # Seed 47: the bot lasts the minute and quits (it ends on the title, which stays still).
+        made = subprocess.run([bot, "record", good, "47", "1"], capture_output=True, text=True, timeout=60)
         check(made.returncode == 0, "the bot recorded no game: %r" % made.stderr)
 
         with watch(binary, good, 180) as game:
@@ -60,7 +60,7 @@ def test(binary):
         with open(good, "rb") as f:
             data = f.read()
         with open(diverging, "wb") as f:
-            f.write(resealed(data, 10, struct.pack("<Q", 12345)))
+            f.write(resealed(data, first_key_at(data), bytes(16)))
         code, _, err = run_without_display(binary, "--verify", diverging)
         named = re.search(r"at frame (\d+)", err)
         check(code == 1 and named is not None, "--verify did not find the divergence: %d %r" % (code, err))

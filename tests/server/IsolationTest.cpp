@@ -144,9 +144,12 @@ TEST(Isolation, AChildThatEatsMemoryIsReplaced) {
 }
 
 // A real game of a few seconds, started with a server's token: Enter, some shots, quit.
-std::vector<std::uint8_t> realGame(std::uint64_t seed, const std::string& token) {
+// Under the current rules it is keyed from its seed, as a game played with no server is.
+std::vector<std::uint8_t> realGame(std::uint64_t seed, const std::string& token, std::uint32_t rules = kRulesVersion) {
     Silence silence;
-    auto game = std::make_unique<Game>(silence, GameOptions{seed, PlayedBy::Tool});
+    GameOptions options(seed, PlayedBy::Tool);
+    options.rulesVersion = rules;
+    auto game = std::make_unique<Game>(silence, options);
     game->nextGame(seed, token);
     std::uint32_t ms = 1000;
     game->recordKey('\r');
@@ -164,15 +167,8 @@ std::vector<std::uint8_t> realGame(std::uint64_t seed, const std::string& token)
 std::string withEditedScore(const std::vector<std::uint8_t>& bytes, std::uint64_t score) {
     replay::ReadResult read = replay::decode(bytes.data(), bytes.size());
     EXPECT_TRUE(read.ok()) << read.message;
-    const replay::Replay& r = read.replay;
-    replay::ReplayWriter writer(r.rulesVersion, r.gameVersion, r.seed, r.token);
-    std::size_t next = 0;
-    for (const replay::Frame& frame : r.frames) {
-        writer.frame(frame.stepMs, frame.inputs);
-        for (; next < r.checkpoints.size() && r.checkpoints[next].frame == writer.frames(); ++next)
-            writer.checkpoint(r.checkpoints[next].score, r.checkpoints[next].stateHash);
-    }
-    const std::vector<std::uint8_t>& edited = writer.finish(score, r.finalStage);
+    read.replay.finalScore = score;
+    const std::vector<std::uint8_t> edited = replay::encode(read.replay);
     return std::string(edited.begin(), edited.end());
 }
 
@@ -211,6 +207,14 @@ TEST(Isolation, TheServersVerifierIsTheGamesOwn) {
         EXPECT_FALSE(refused.sentence.empty());
         EXPECT_EQ(expectHolds<Refusal>(verifier->verify(bad)).kind, RefusalKind::Unplayable);
     }
+
+    // A game of the earlier rules still verifies under them (whether it ranks is the
+    // service's rule: the current rules only).
+    const std::vector<std::uint8_t> earlier = realGame(778, token, kOldestRulesVersion);
+    auto earlierVerified = expectHolds<Verified>(verifier->verify(std::string(earlier.begin(), earlier.end())));
+    EXPECT_EQ(earlierVerified.rulesVersion, kOldestRulesVersion);
+    EXPECT_EQ(expectHolds<ReplayHeader>(verifier->readHeader(std::string(earlier.begin(), earlier.end()))).rulesVersion,
+              kOldestRulesVersion);
 }
 
 }  // namespace

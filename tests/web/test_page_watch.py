@@ -6,27 +6,27 @@ GAME OVER with the score --verify gives, where the game says END OF REPLAY and y
 start nothing; q leaves to the title, and it can be watched again from the ending line. The
 game tells the page each screen it shows as it changes, the watched game's and then the
 title's. The
-same game with another seed diverges: the watch stops at the frame --verify names and plays
+same game with another first key diverges: the watch stops at the frame --verify names and plays
 no further. Picked while the game still loads, a file is read once it has loaded:
 refused with its reason on the invitation, or watched."""
 
 import json
 import os
 import re
-import struct
 import subprocess
 import sys
 import tempfile
 import time
-import zlib
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(1, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import webpage  # noqa: E402
+from test_verify import first_key_at, resealed  # noqa: E402
 from webpage import Keys, check  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 
-SEED = 6  # the bot loses its three ships in 33 s of play: about 9 s watched fast
+SEED = 4  # the bot loses its three ships in 30 s of play: about 8 s watched fast
 LIMIT = 4 * 1024 * 1024
 
 
@@ -100,10 +100,9 @@ def watch_to_game_over(page, path, score):
     check(shown == score, "the watched replay ends with score %d; --verify gives %d" % (shown, score))
 
 
-def with_another_seed(good):
-    """The replay with another seed, its checksum made right: a game that diverges."""
-    body = good[:10] + struct.pack("<Q", 12345) + good[18:-4]
-    return body + struct.pack("<I", zlib.crc32(body))
+def with_another_key(good):
+    """The replay with another first key, its checksum made right: a game that diverges."""
+    return resealed(good, first_key_at(good), bytes(16))
 
 
 def watch_end(page):
@@ -193,7 +192,7 @@ def test(folder, build):
 
             diverging = os.path.join(scratch, "diverging.zvr")
             with open(good, "rb") as f, open(diverging, "wb") as out:
-                out.write(with_another_seed(f.read()))
+                out.write(with_another_key(f.read()))
             page.key("q")
             page.wait_for_state("ended", 5)
             diverges(page, build, diverging)
