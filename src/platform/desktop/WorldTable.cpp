@@ -148,10 +148,13 @@ struct Token {
     std::vector<TableKey> keys;   // the live game's keys, until the game is handed them
 };
 
-// The keys in an answer's "keys" object (epoch numbers to 32 hex digits), added to `into`;
-// false when one is not a whole epoch and a 16-byte key.
+// The keys in an answer's "keys" object (epoch numbers to 32 hex digits), added to `into`
+// (none without one); false when the answer is no object, or a key not a whole epoch and a
+// 16-byte key.
 bool readKeys(const json& answer, std::vector<TableKey>& into) {
-    if (!answer.is_object() || !answer.contains("keys") || !answer["keys"].is_object()) return false;
+    if (!answer.is_object()) return false;
+    if (!answer.contains("keys")) return true;
+    if (!answer["keys"].is_object()) return false;
     for (const auto& [epoch, hex] : answer["keys"].items()) {
         TableKey key;
         const char* end = epoch.data() + epoch.size();
@@ -374,7 +377,9 @@ private:
     // Sends `records`, the live stream from the bytes the table holds on. Locked.
     void send(const std::shared_ptr<Live>& live, std::string records) {
         live->sending = true;
-        const std::string address = url_ + "/api/live/" + escaped(live->id) + "/records?from=" + std::to_string(live->held);
+        // The id is public; the token, the player's alone, says the records are the player's.
+        const std::string address = url_ + "/api/live/" + escaped(live->id) + "/records?token=" +
+                                    escaped(live->token) + "&from=" + std::to_string(live->held);
         std::thread([self = shared_from_this(), live, address, records = std::move(records)] {
             self->exchange(live, address, records);
         }).detach();
