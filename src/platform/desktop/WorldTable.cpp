@@ -77,6 +77,10 @@ std::size_t keepAnswer(char* data, std::size_t size, std::size_t count, void* in
 // One request on `curl`, whose connection stays open for the next one on it.
 Reply post(CURL* curl, const std::string& url, const std::string& body, long timeoutMs) {
     Reply reply;
+    if (!curl) {
+        reply.failure = "libcurl could not start a request";
+        return reply;
+    }
     curl_easy_reset(curl);  // every option set afresh; the connection is kept
     char error[CURL_ERROR_SIZE] = "";
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
@@ -112,13 +116,7 @@ Handle newHandle() { return Handle(curl_easy_init(), curl_easy_cleanup); }
 
 // One request on a connection of its own.
 Reply post(const std::string& url, const std::string& body, long timeoutMs) {
-    const Handle curl = newHandle();
-    if (!curl) {
-        Reply reply;
-        reply.failure = "libcurl could not start a request";
-        return reply;
-    }
-    return post(curl.get(), url, body, timeoutMs);
+    return post(newHandle().get(), url, body, timeoutMs);
 }
 
 // `text` made safe in a query's value.
