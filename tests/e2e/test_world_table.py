@@ -184,8 +184,10 @@ def a_game_is_ranked(binary, server_binary, folder):
                           "the rank on the GAME OVER screen")
             first = re.search(r"^zolga-virade: world table: rank 1 with (\d+)$", game.stderr_text(), re.M)
             check(first is not None, "the rank shown is not on stderr:\n" + game.stderr_text())
-            # A second game, with the token fetched meanwhile; "n" at once at its end, so
-            # quitting waits for its submission.
+            # A second game, with the token (and its live start) fetched once the first had
+            # ended; "n" at once at its end, so quitting waits for its submission.
+            wait_until(lambda: tokens_issued(database) >= 2, 10, "the second game's token")
+            game.wait_frames(1.0)
             game.key("y")
             game.wait_for(playing, 10, "the playing screen after y")
             play_firing_until_game_over(game)
