@@ -1,13 +1,14 @@
 """The world table from the desktop, against the real score server on 127.0.0.1: games
-played live in a real window with --server and --name (the ship fires from the middle until
-the aliens take its three ships) are listed by the server while they play and ranked under the
-name given, the first game's rank shown on its GAME OVER screen; "y" plays a second, and "n"
-at once at its end quits, so quitting waits for the submission; the best is the score the game
-kept; the server stopped mid-game, the game goes on, stderr says it is no longer ranked, and
-its replay is kept and verifies. A server with no live games (a 404 on the live start) costs
+played live in a real window wider than the field with --server and --name (the ship fires
+from the middle until the aliens take its three ships) are listed by the server while they
+play and ranked under the name given (so played on the one 800 x 600 field), the first
+game's rank shown on its GAME OVER screen; "y" plays a second, and "n" at once at its end
+quits, so quitting waits for the submission; the best is the score the game kept; the
+server stopped mid-game, the game goes on, stderr says it is no longer ranked, and its
+replay is kept and verifies. A server with no live games (a 404 on the live start) costs
 one stderr line and the games play offline on the one 800 x 600 field, scaled into a wider
-window; with no server listening the game still starts and plays, and stderr says the table is
-unreachable; a bad name is refused before any window opens.
+window; with no server listening the game still starts and plays, and stderr says the table
+is unreachable; a bad name is refused before any window opens.
 
 The server's binary comes from ZV_SERVER (the build sets it)."""
 
@@ -104,14 +105,33 @@ def playing_scaled(shot):
 
 
 class ShiftedShot:
-    """A shot read from `dx` columns in, as the field's own."""
+    """A shot's regions read from `dx` columns in, as the field's own."""
 
     def __init__(self, shot, dx):
         self.shot, self.dx = shot, dx
 
     def __getattr__(self, name):
-        method = getattr(self.shot, name)
-        return lambda x0, y0, x1, y1, *rest: method(x0 + self.dx, y0, x1 + self.dx, y1, *rest)
+        value = getattr(self.shot, name)
+        if not callable(value):
+            return value
+        return lambda x0, y0, x1, y1, *rest: value(x0 + self.dx, y0, x1 + self.dx, y1, *rest)
+
+
+class InField:
+    """A game in a window about 1000 x 600, seen through its 800 x 600 field centred there."""
+
+    def __init__(self, game):
+        self.game = game
+
+    def shot(self):
+        shot = self.game.shot()
+        return ShiftedShot(shot, bar(shot))
+
+    def wait_for(self, predicate, timeout, what):
+        return self.game.wait_for(lambda shot: predicate(ShiftedShot(shot, bar(shot))), timeout, what)
+
+    def __getattr__(self, name):
+        return getattr(self.game, name)
 
 
 def last_replay(home):
@@ -166,8 +186,10 @@ def a_game_is_ranked(binary, server_binary, folder):
     server = Server(server_binary, database)
     try:
         home = os.path.join(folder, "home")
-        args = ["--server", server.url + "/", "--name", NAME]
-        with harness.Game(binary, time_limit=2 * GAME_LIMIT + 90, env={"XDG_DATA_HOME": home}, args=args) as game:
+        # A window wider than the field: the server ranks only games played on 800 x 600.
+        args = ["-geometry", "1000x600", "--server", server.url + "/", "--name", NAME]
+        with harness.Game(binary, time_limit=2 * GAME_LIMIT + 90, env={"XDG_DATA_HOME": home}, args=args) as window:
+            game = InField(window)
             # The token is fetched in the background at start-up: the first game takes it.
             deadline = time.monotonic() + 10
             while tokens_issued(database) == 0:
