@@ -1,5 +1,6 @@
 #include "HttpServer.h"
 
+#include "LiveGames.h"
 #include "Metrics.h"
 #include "PagePolicy.h"
 #include "Rules.h"
@@ -130,7 +131,7 @@ void turnAway(tcp::socket& socket, const std::string& sentence) {
 }
 
 // The route's name in the metrics.
-enum class Route { Games, Submit, Table, Replay, Health, About, Page, Metrics, None };
+enum class Route { Games, Submit, Table, Replay, Health, About, Live, Records, Key, Page, Metrics, None };
 
 const char* routeName(Route route) {
     switch (route) {
@@ -140,6 +141,9 @@ const char* routeName(Route route) {
     case Route::Replay: return "replay";
     case Route::Health: return "health";
     case Route::About: return "about";
+    case Route::Live: return "live";
+    case Route::Records: return "records";
+    case Route::Key: return "key";
     case Route::Page: return "page";
     case Route::Metrics: return "metrics";
     case Route::None: return "none";
@@ -590,6 +594,32 @@ void Connection::handle() {
         return later(server_.reads_, Route::Replay, [&service, id = path.substr(replays.size())] { return service.replay(id); });
     if (get && path == "/api/health")
         return later(server_.reads_, Route::Health, [&service] { return service.health(); });
+    LiveGames& live = service.live();
+    if (path == "/api/live" && method == http::verb::post)
+        return later(server_.reads_, Route::Live,
+                     [&live, client = *client, token = parameter("token"), width = parameter("width"),
+                      height = parameter("height"), name = parameter("name")] {
+                         return live.start(client, token, width, height, name);
+                     });
+    if (path == "/api/live" && get)
+        return later(server_.reads_, Route::Live, [&live] { return live.list(); });
+    // /api/live/ID/records and /api/live/ID/key.
+    const std::string games = "/api/live/";
+    const std::size_t slash = path.find('/', games.size());
+    if (path.rfind(games, 0) == 0 && slash != std::string::npos && slash > games.size()) {
+        const std::string id = path.substr(games.size(), slash - games.size());
+        const std::string what = path.substr(slash + 1);
+        // The records are played by the game's own check: on the checks' pool, never the loop.
+        if (what == "records" && method == http::verb::post) {
+            auto body = std::make_shared<std::string>(std::move(req.body()));
+            return later(server_.checks_, Route::Records,
+                         [&live, id, body, token = parameter("token"), from = parameter("from")] {
+                             return live.records(id, token, from, *body);
+                         });
+        }
+        if (what == "key" && get)
+            return later(server_.reads_, Route::Key, [&live, id, epoch = parameter("epoch")] { return live.key(id, epoch); });
+    }
     if (get && path == "/api/")
         return later(server_.reads_, Route::About, [&service] { return service.about(); });
     answer(Route::None, errorAnswer(404, "There is nothing at this address."), head);

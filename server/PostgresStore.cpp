@@ -54,7 +54,32 @@ CREATE TABLE IF NOT EXISTS health_probe (
     id BIGSERIAL PRIMARY KEY,
     data BYTEA NOT NULL
 );
+CREATE TABLE IF NOT EXISTS secrets (
+    name TEXT PRIMARY KEY,
+    value BYTEA NOT NULL
+);
+CREATE TABLE IF NOT EXISTS live_games (
+    id TEXT PRIMARY KEY,
+    token TEXT NOT NULL UNIQUE,
+    client TEXT NOT NULL,
+    name TEXT NOT NULL,
+    score BIGINT NOT NULL,
+    stage INTEGER NOT NULL,
+    played_ms BIGINT NOT NULL,
+    started_ms BIGINT NOT NULL,
+    updated_ms BIGINT NOT NULL,
+    ended BOOLEAN NOT NULL,
+    unranked BOOLEAN NOT NULL,
+    stream_bytes BIGINT NOT NULL,
+    stream_hash TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS live_open ON live_games (ended, updated_ms);
 )sql";
+
+// A live game's columns, in LiveRow's order.
+#define ZV_LIVE_COLUMNS \
+    "id, token, client, name, score, stage, played_ms, started_ms, updated_ms, ended, unranked, stream_bytes, stream_hash"
+#define ZV_LIVE_SELECT "SELECT " ZV_LIVE_COLUMNS " FROM live_games "
 
 // Any number, so long as every server process on the database uses the same one.
 const char* const kSchemaLockKey = "7370196";
@@ -158,6 +183,7 @@ public:
                   {{token.token}, {std::to_string(token.seed)}, {number(token.issuedMs)}, {number(token.expiresMs)}});
             c.run("DELETE FROM tokens WHERE expires_ms < $1", {{number(token.issuedMs - kStaleAfterMs)}});
             c.run("DELETE FROM requests WHERE minute < $1", {{number((token.issuedMs - kStaleAfterMs) / 60000)}});
+            c.run("DELETE FROM live_games WHERE updated_ms < $1", {{number(token.issuedMs - kStaleAfterMs)}});
         });
     }
 
@@ -245,14 +271,7 @@ public:
             Result r = c.run("SELECT data FROM replays WHERE id = $1", {{number(id)}});
             if (r.rows() == 0)
                 return std::nullopt;
-            std::string escaped = r.text(0, 0);
-            std::size_t length = 0;
-            unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(escaped.c_str()), &length);
-            if (!bytes)
-                throw StoreError("PostgreSQL: a stored replay could not be decoded");
-            std::string data(reinterpret_cast<char*>(bytes), length);
-            PQfreemem(bytes);
-            return data;
+            return unescaped(r.text(0, 0));
         });
     }
 
@@ -332,7 +351,104 @@ public:
         });
     }
 
+    std::string liveSecret(const std::string& fresh) override {
+        return withConnection([&](Connection& c) {
+            c.run("INSERT INTO secrets (name, value) VALUES ('live', $1) ON CONFLICT DO NOTHING", {{fresh, true}});
+            return unescaped(c.run("SELECT value FROM secrets WHERE name = 'live'").text(0, 0));
+        });
+    }
+
+    bool addLiveGame(const LiveRow& row) override {
+        return withConnection([&](Connection& c) {
+            std::vector<Parameter> values = {{row.id}, {row.token}, {row.client}, {row.name}};
+            addProgress(values, row);
+            return c.run("INSERT INTO live_games (" ZV_LIVE_COLUMNS ") "
+                         "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13) ON CONFLICT DO NOTHING "
+                         "RETURNING id",
+                         values)
+                       .rows() > 0;
+        });
+    }
+
+    LiveRow updateLiveGame(const LiveRow& row) override {
+        return withConnection([&](Connection& c) {
+            std::vector<Parameter> values;
+            addProgress(values, row);
+            values.push_back({row.id});
+            Result r = c.run("UPDATE live_games SET score = $1, stage = $2, played_ms = $3, started_ms = $4, "
+                             "updated_ms = $5, ended = ended OR $6, unranked = unranked OR $7, stream_bytes = $8, "
+                             "stream_hash = $9 WHERE id = $10 RETURNING " ZV_LIVE_COLUMNS,
+                             values);
+            return r.rows() > 0 ? liveRow(r, 0) : row;
+        });
+    }
+
+    std::optional<LiveRow> findLiveGame(const std::string& id) override {
+        return withConnection([&](Connection& c) { return firstLive(c.run(ZV_LIVE_SELECT "WHERE id = $1", {{id}})); });
+    }
+
+    std::optional<LiveRow> findLiveGameOfToken(const std::string& token) override {
+        return withConnection(
+            [&](Connection& c) { return firstLive(c.run(ZV_LIVE_SELECT "WHERE token = $1", {{token}})); });
+    }
+
+    std::vector<LiveRow> openLiveGames(const std::optional<std::string>& client, std::int64_t updatedSinceMs) override {
+        return withConnection([&](Connection& c) {
+            Result r = client ? c.run(ZV_LIVE_SELECT "WHERE NOT ended AND updated_ms >= $1 AND client = $2 "
+                                                     "ORDER BY started_ms, id",
+                                      {{number(updatedSinceMs)}, {*client}})
+                              : c.run(ZV_LIVE_SELECT "WHERE NOT ended AND updated_ms >= $1 ORDER BY started_ms, id",
+                                      {{number(updatedSinceMs)}});
+            std::vector<LiveRow> rows;
+            for (int i = 0; i < r.rows(); ++i)
+                rows.push_back(liveRow(r, i));
+            return rows;
+        });
+    }
+
 private:
+    static void addProgress(std::vector<Parameter>& values, const LiveRow& row) {
+        const auto flag = [](bool b) { return Parameter{b ? "true" : "false"}; };
+        values.insert(values.end(), {{number(row.score)}, {number(row.stage)}, {number(row.playedMs)},
+                                     {number(row.startedMs)}, {number(row.updatedMs)}, flag(row.ended),
+                                     flag(row.unranked), {number(row.streamBytes)}, {row.streamHash}});
+    }
+
+    static LiveRow liveRow(const Result& r, int i) {
+        LiveRow row;
+        row.id = r.text(i, 0);
+        row.token = r.text(i, 1);
+        row.client = r.text(i, 2);
+        row.name = r.text(i, 3);
+        row.score = r.number(i, 4);
+        row.stage = static_cast<std::int32_t>(r.number(i, 5));
+        row.playedMs = r.number(i, 6);
+        row.startedMs = r.number(i, 7);
+        row.updatedMs = r.number(i, 8);
+        row.ended = r.text(i, 9) == "t";
+        row.unranked = r.text(i, 10) == "t";
+        row.streamBytes = r.number(i, 11);
+        row.streamHash = r.text(i, 12);
+        return row;
+    }
+
+    static std::optional<LiveRow> firstLive(const Result& r) {
+        if (r.rows() == 0)
+            return std::nullopt;
+        return liveRow(r, 0);
+    }
+
+    // A BYTEA value as text results carry it (hex), decoded by libpq.
+    static std::string unescaped(const std::string& escaped) {
+        std::size_t length = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(escaped.c_str()), &length);
+        if (!bytes)
+            throw StoreError("PostgreSQL: stored bytes could not be decoded");
+        std::string data(reinterpret_cast<char*>(bytes), length);
+        PQfreemem(bytes);
+        return data;
+    }
+
     // A connection that broke (the database restarted) is dropped and the next call opens a new one.
     template <class Work>
     auto withConnection(Work work) -> decltype(work(std::declval<Connection&>())) {

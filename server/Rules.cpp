@@ -30,16 +30,26 @@ const std::string kTokenExpired = "This game's token has expired: a game must be
                                    std::to_string(kTokenLifetimeMs / 60000) + " minutes of its token.";
 const std::string kReplayTooLarge = "A replay is at most " + std::to_string(kMaxReplayBytes / (1024 * 1024)) + " MB.";
 
+std::string hexOf(const unsigned char* bytes, std::size_t count) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (std::size_t i = 0; i < count; ++i) {
+        hex += digits[bytes[i] >> 4];
+        hex += digits[bytes[i] & 15];
+    }
+    return hex;
+}
+
+std::string randomBytes(std::size_t count) {
+    std::string bytes(count, '\0');
+    fillRandom(reinterpret_cast<unsigned char*>(bytes.data()), count);
+    return bytes;
+}
+
 std::string newToken() {
     unsigned char bytes[kTokenBytes];
     fillRandom(bytes, sizeof bytes);
-    static const char digits[] = "0123456789abcdef";
-    std::string token;
-    for (unsigned char b : bytes) {
-        token += digits[b >> 4];
-        token += digits[b & 15];
-    }
-    return token;
+    return hexOf(bytes, sizeof bytes);
 }
 
 std::uint64_t newSeed() {
@@ -49,6 +59,21 @@ std::uint64_t newSeed() {
     for (unsigned char b : bytes)
         seed = (seed << 8) | b;
     return seed;
+}
+
+// A decimal integer in [low, high], or nothing.
+std::optional<std::int64_t> parseInteger(const std::string& text, std::int64_t low, std::int64_t high) {
+    if (text.empty() || text.size() > 18)
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < low || value > high)
+        return std::nullopt;
+    return value;
 }
 
 bool plausiblePlayTime(std::int64_t playMs, std::int64_t wallMs) {

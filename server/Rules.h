@@ -31,12 +31,19 @@ constexpr int kMaxTableRows = 100;
 std::string newToken();
 // A fresh 64-bit seed from the same source.
 std::uint64_t newSeed();
+// `count` bytes from the same source.
+std::string randomBytes(std::size_t count);
+// Bytes as lower-case hex.
+std::string hexOf(const unsigned char* bytes, std::size_t count);
 
 // A game's play time is plausible when it fits in the wall time since its token was issued
 // (with 60 s of slack for clocks and networks), and the wall time is not much more than
 // the play time (1.25 x plus table::kWallAllowanceMs): a slowed-down replay or a long search for a
 // lucky game fails. Both in milliseconds.
 bool plausiblePlayTime(std::int64_t playMs, std::int64_t wallMs);
+
+// A decimal integer in [low, high] (at most 18 digits, no sign), or nothing.
+std::optional<std::int64_t> parseInteger(const std::string& text, std::int64_t low, std::int64_t high);
 
 // "2026-01-02T03:04:05Z" for a Unix time in milliseconds.
 std::string isoTime(std::int64_t unixMs);

@@ -2,6 +2,7 @@
 
 #include "Admin.h"
 #include "HttpServer.h"
+#include "LiveKeys.h"
 #include "Service.h"
 #include "Store.h"
 
@@ -23,7 +24,7 @@ const char* const kUsage =
     "Usage: zolga-virade-server [--listen ADDR:PORT] [--database FILE | --database postgresql://...]\n"
     "                           [--web DIR] [--client-address-header NAME] [--trusted-proxy ADDR[,ADDR...]]\n"
     "                           [--max-connections N] [--max-connections-per-address N]\n"
-    "                           [--metrics-listen ADDR:PORT]\n"
+    "                           [--metrics-listen ADDR:PORT] [--live-secret-file FILE]\n"
     "\n"
     "Serves Zolga Virade's page and its world high-score table, which ranks a score only\n"
     "after running its replay again with the game's own code.\n"
@@ -46,6 +47,9 @@ const char* const kUsage =
     "  --metrics-listen ADDR:PORT\n"
     "                       serve metrics for Prometheus at /metrics there (default: none)\n"
     "  --database-max-mb N  an SQLite database grows no larger than N MB (default: the disk's room)\n"
+    "  --live-secret-file FILE\n"
+    "                       the secret live games' keys are made with, in a file its owner alone\n"
+    "                       may read (default: one made at first and kept in the database)\n"
     "  -h, --help           print this and exit\n"
     "\n"
     "  zolga-virade-server admin ...   list, hide, restore scores and refuse names (admin --help)\n"
@@ -133,6 +137,11 @@ std::optional<ServerOptions> parseServerOptions(int argc, char** argv) {
                 return std::nullopt;
             }
             options.databaseMaxBytes = mb * 1024 * 1024;
+        } else if (arg == "--live-secret-file") {
+            const char* v = value("a file");
+            if (!v)
+                return std::nullopt;
+            options.liveSecretFile = v;
         } else if (arg == "--client-address-header") {
             const char* v = value("a header name");
             if (!v)
@@ -204,6 +213,15 @@ int runServer(int argc, char** argv, Verifier& verifier) {
         std::cerr << "zolga-virade-server: no page at " << options->webDir << ": serving the API only\n";
         options->webDir.clear();
     }
+    std::optional<std::string> liveSecret;
+    if (!options->liveSecretFile.empty()) {
+        std::string why;
+        liveSecret = readLiveSecretFile(options->liveSecretFile, why);
+        if (!liveSecret) {
+            std::cerr << "zolga-virade-server: " << why << "\n";
+            return 1;
+        }
+    }
     std::unique_ptr<Store> store;
     try {
         store = openStore(options->database, StoreUser::Server, options->databaseMaxBytes);
@@ -212,7 +230,14 @@ int runServer(int argc, char** argv, Verifier& verifier) {
         return 1;
     }
     SystemWallClock clock;
-    Service service(*store, verifier, clock);
+    std::unique_ptr<Service> made;
+    try {
+        made = std::make_unique<Service>(*store, verifier, clock, 2, 20000, TopTimes{}, liveSecret);
+    } catch (const StoreError& error) {
+        std::cerr << "zolga-virade-server: " << error.what() << "\n";
+        return 1;
+    }
+    Service& service = *made;
     // A connection is an open file: the soft limit (often 1,024) would cap them long before the cap.
     raiseOpenFileLimit();
     HttpServer http(service, options->webDir, ClientAddress{options->clientHeader, options->trustedProxies},

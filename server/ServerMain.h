@@ -25,6 +25,7 @@ struct ServerOptions {
     HttpLimits limits;
     std::string metricsHost;  // empty: no metrics
     int metricsPort = 0;
+    std::string liveSecretFile;  // empty: the secret the database keeps
     bool help = false;
     bool version = false;
 };

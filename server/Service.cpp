@@ -1,5 +1,6 @@
 #include "Service.h"
 
+#include "LiveGames.h"
 #include "Rules.h"
 
 #include <nlohmann/json.hpp>
@@ -28,21 +29,6 @@ Answer jsonAnswer(int status, const json& body) { return Answer{status, body.dum
 const char* const kDatabaseDown = "The score database does not answer; try again later.";
 const char* const kImplausiblePlayTime = "The replay's play time does not fit the time since its game was started.";
 
-// A decimal integer in [low, high], or nothing.
-std::optional<std::int64_t> parseInteger(const std::string& text, std::int64_t low, std::int64_t high) {
-    if (text.empty() || text.size() > 18)
-        return std::nullopt;
-    std::int64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value < low || value > high)
-        return std::nullopt;
-    return value;
-}
-
 int statusOf(RefusalKind kind) {
     switch (kind) {
     case RefusalKind::Unplayable: return 400;
@@ -57,9 +43,12 @@ int statusOf(RefusalKind kind) {
 }  // namespace
 
 Service::Service(Store& store, Verifier& verifier, const WallClock& clock, int verificationsAtOnce,
-                 int verifyQueueMs, TopTimes topTimes)
-    : store_(store), verifier_(verifier), topTimes_(topTimes), clock_(clock), freeSlots_(verificationsAtOnce),
-      verifyQueueMs_(verifyQueueMs) {}
+                 int verifyQueueMs, TopTimes topTimes, std::optional<std::string> liveSecret)
+    : store_(store), verifier_(verifier),
+      live_(std::make_unique<LiveGames>(store, clock, LiveKeys(liveSecret ? *liveSecret : store.liveSecret(newLiveSecret())))),
+      topTimes_(topTimes), clock_(clock), freeSlots_(verificationsAtOnce), verifyQueueMs_(verifyQueueMs) {}
+
+Service::~Service() = default;
 
 bool Service::overRate(const std::string& client, RequestKind kind, std::int64_t perMinute) {
     return store_.countRequest(client, kind, clock_.nowMs() / 60000) > perMinute;
@@ -120,6 +109,15 @@ Answer Service::submit(const std::string& client, const std::optional<std::strin
             return errorAnswer(422, "The replay was not played with the seed its token was issued with.");
         if (!plausiblePlayTime(game.playMs, clock_.nowMs() - token->issuedMs))
             return errorAnswer(422, kImplausiblePlayTime);
+        // A game played live is ranked only as it was played. Any other replay carries no key
+        // but the server's own for its token or those its seed derives (a game played with no
+        // server); until the clients play live, such a game is ranked as before.
+        if (std::optional<std::string> refused = live_->refusalToRank(game.token, replay)) {
+            if (!refused->empty())
+                return errorAnswer(422, *refused);
+        } else if (!live_->keysAreKnown(game.token, game.seed, game.keys)) {
+            return errorAnswer(422, "The replay carries a key this server did not make for its game.");
+        }
         return verifyAndStore(*name, replay, *token, game.playMs);
     } catch (const StoreError&) {
         return errorAnswer(503, kDatabaseDown);

@@ -16,6 +16,8 @@
 
 namespace zvserver {
 
+class LiveGames;
+
 struct Answer {
     Answer(int status = 200, std::string body = {}, std::string contentType = "application/json")
         : status(status), body(std::move(body)), contentType(std::move(contentType)) {}
@@ -49,8 +51,13 @@ struct TopTimes {
 class Service {
 public:
     // verificationsAtOnce: submissions beyond it wait up to verifyQueueMs, then get a 503.
+    // liveSecret: the live keys' secret; none for the one the database keeps (made at first).
     Service(Store& store, Verifier& verifier, const WallClock& clock, int verificationsAtOnce = 2,
-            int verifyQueueMs = 20000, TopTimes topTimes = {});
+            int verifyQueueMs = 20000, TopTimes topTimes = {}, std::optional<std::string> liveSecret = std::nullopt);
+    ~Service();
+
+    // The live games (LiveGames.h), whose ranking the submissions ask.
+    LiveGames& live() { return *live_; }
 
     Answer newGame(const std::string& client);
     // A score: the name as typed (stored in its one form, table::normalName), the replay's bytes.
@@ -90,6 +97,7 @@ private:
 
     Store& store_;
     Verifier& verifier_;
+    std::unique_ptr<LiveGames> live_;
     TopTimes topTimes_;
     std::mutex topMutex_;
     std::map<std::int64_t, CachedTop> top_;

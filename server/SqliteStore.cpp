@@ -62,7 +62,30 @@ CREATE TABLE IF NOT EXISTS health_probe (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     data BLOB NOT NULL
 );
+CREATE TABLE IF NOT EXISTS secrets (
+    name TEXT PRIMARY KEY,
+    value BLOB NOT NULL
+);
+CREATE TABLE IF NOT EXISTS live_games (
+    id TEXT PRIMARY KEY,
+    token TEXT NOT NULL UNIQUE,
+    client TEXT NOT NULL,
+    name TEXT NOT NULL,
+    score INTEGER NOT NULL,
+    stage INTEGER NOT NULL,
+    played_ms INTEGER NOT NULL,
+    started_ms INTEGER NOT NULL,
+    updated_ms INTEGER NOT NULL,
+    ended INTEGER NOT NULL,
+    unranked INTEGER NOT NULL,
+    stream_bytes INTEGER NOT NULL,
+    stream_hash TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS live_open ON live_games (ended, updated_ms);
 )sql";
+
+const char* const kLiveColumns = "SELECT id, token, client, name, score, stage, played_ms, started_ms, updated_ms, ended, "
+                                 "unranked, stream_bytes, stream_hash FROM live_games ";
 
 // Databases made before scores could be hidden gain the column.
 const char* const kHiddenColumn = "ALTER TABLE scores ADD COLUMN hidden INTEGER NOT NULL DEFAULT 0";
@@ -227,6 +250,9 @@ public:
         c->step(s);
         s = c->prepare("DELETE FROM requests WHERE minute < ?");
         sqlite3_bind_int64(s, 1, (token.issuedMs - kStaleAfterMs) / 60000);
+        c->step(s);
+        s = c->prepare("DELETE FROM live_games WHERE updated_ms < ?");
+        sqlite3_bind_int64(s, 1, token.issuedMs - kStaleAfterMs);
         c->step(s);
         transaction.commit();
     }
@@ -426,7 +452,118 @@ public:
         return lines;
     }
 
+    std::string liveSecret(const std::string& fresh) override {
+        auto c = pool_.take();
+        Transaction transaction(*c);
+        sqlite3_stmt* s = c->prepare("INSERT INTO secrets (name, value) VALUES ('live', ?) ON CONFLICT DO NOTHING");
+        sqlite3_bind_blob(s, 1, fresh.data(), static_cast<int>(fresh.size()), SQLITE_TRANSIENT);
+        c->step(s);
+        s = c->prepare("SELECT value FROM secrets WHERE name = 'live'");
+        c->step(s);
+        const char* data = static_cast<const char*>(sqlite3_column_blob(s, 0));
+        std::string secret(data ? data : "", sqlite3_column_bytes(s, 0));
+        sqlite3_reset(s);
+        transaction.commit();
+        return secret;
+    }
+
+    bool addLiveGame(const LiveRow& row) override {
+        auto c = pool_.take();
+        sqlite3_stmt* s = c->prepare(
+            "INSERT INTO live_games (id, token, client, name, score, stage, played_ms, started_ms, updated_ms, ended, "
+            "unranked, stream_bytes, stream_hash) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING");
+        bindText(s, 1, row.id);
+        bindText(s, 2, row.token);
+        bindText(s, 3, row.client);
+        bindText(s, 4, row.name);
+        bindProgress(s, 5, row);
+        c->step(s);
+        return sqlite3_changes(c->handle()) > 0;
+    }
+
+    LiveRow updateLiveGame(const LiveRow& row) override {
+        auto c = pool_.take();
+        sqlite3_stmt* s = c->prepare(
+            "UPDATE live_games SET score = ?, stage = ?, played_ms = ?, started_ms = ?, updated_ms = ?, "
+            "ended = ended OR ?, unranked = unranked OR ?, stream_bytes = ?, stream_hash = ? WHERE id = ?");
+        bindProgress(s, 1, row);
+        bindText(s, 10, row.id);
+        c->step(s);
+        std::optional<LiveRow> stored = findLive(*c, false, row.id);
+        return stored ? *stored : row;
+    }
+
+    std::optional<LiveRow> findLiveGame(const std::string& id) override {
+        auto c = pool_.take();
+        return findLive(*c, false, id);
+    }
+
+    std::optional<LiveRow> findLiveGameOfToken(const std::string& token) override {
+        auto c = pool_.take();
+        return findLive(*c, true, token);
+    }
+
+    std::vector<LiveRow> openLiveGames(const std::optional<std::string>& client, std::int64_t updatedSinceMs) override {
+        auto c = pool_.take();
+        static const std::string all = std::string(kLiveColumns) + "WHERE NOT ended AND updated_ms >= ? ORDER BY started_ms, id";
+        static const std::string one =
+            std::string(kLiveColumns) + "WHERE NOT ended AND updated_ms >= ? AND client = ? ORDER BY started_ms, id";
+        sqlite3_stmt* s = c->prepare(client ? one.c_str() : all.c_str());
+        sqlite3_bind_int64(s, 1, updatedSinceMs);
+        if (client)
+            bindText(s, 2, *client);
+        std::vector<LiveRow> rows;
+        while (c->step(s))
+            rows.push_back(liveRow(s));
+        return rows;
+    }
+
 private:
+    // score, stage, played_ms, started_ms, updated_ms, ended, unranked, stream_bytes,
+    // stream_hash from parameter `first` on.
+    static void bindProgress(sqlite3_stmt* s, int first, const LiveRow& row) {
+        sqlite3_bind_int64(s, first, row.score);
+        sqlite3_bind_int(s, first + 1, row.stage);
+        sqlite3_bind_int64(s, first + 2, row.playedMs);
+        sqlite3_bind_int64(s, first + 3, row.startedMs);
+        sqlite3_bind_int64(s, first + 4, row.updatedMs);
+        sqlite3_bind_int(s, first + 5, row.ended);
+        sqlite3_bind_int(s, first + 6, row.unranked);
+        sqlite3_bind_int64(s, first + 7, row.streamBytes);
+        bindText(s, first + 8, row.streamHash);
+    }
+
+    static LiveRow liveRow(sqlite3_stmt* s) {
+        LiveRow row;
+        row.id = columnText(s, 0);
+        row.token = columnText(s, 1);
+        row.client = columnText(s, 2);
+        row.name = columnText(s, 3);
+        row.score = sqlite3_column_int64(s, 4);
+        row.stage = sqlite3_column_int(s, 5);
+        row.playedMs = sqlite3_column_int64(s, 6);
+        row.startedMs = sqlite3_column_int64(s, 7);
+        row.updatedMs = sqlite3_column_int64(s, 8);
+        row.ended = sqlite3_column_int(s, 9) != 0;
+        row.unranked = sqlite3_column_int(s, 10) != 0;
+        row.streamBytes = sqlite3_column_int64(s, 11);
+        row.streamHash = columnText(s, 12);
+        return row;
+    }
+
+    // The live game of an id, or of a token.
+    static std::optional<LiveRow> findLive(Connection& c, bool ofToken, const std::string& key) {
+        static const std::string byId = std::string(kLiveColumns) + "WHERE id = ?";
+        static const std::string byToken = std::string(kLiveColumns) + "WHERE token = ?";
+        sqlite3_stmt* s = c.prepare(ofToken ? byToken.c_str() : byId.c_str());
+        bindText(s, 1, key);
+        if (!c.step(s))
+            return std::nullopt;
+        LiveRow row = liveRow(s);
+        sqlite3_reset(s);
+        return row;
+    }
+
     void audited(Connection& c, std::int64_t atMs, const char* action, const std::string& target,
                  const std::string& reason) {
         sqlite3_stmt* s = c.prepare("INSERT INTO audit (at_ms, action, target, reason) VALUES (?, ?, ?, ?)");

@@ -73,6 +73,24 @@ struct AuditLine {
     std::string reason;
 };
 
+// A live game as every server on the database sees it: the server that started it keeps its
+// check and writes its progress here, so that any of them lists it and ranks its score.
+struct LiveRow {
+    std::string id;
+    std::string token;
+    std::string client;          // the address that started it
+    std::string name;            // as the player gave it, or ""
+    std::int64_t score = 0;
+    std::int32_t stage = 0;
+    std::int64_t playedMs = 0;
+    std::int64_t startedMs = 0;
+    std::int64_t updatedMs = 0;  // the last records taken
+    bool ended = false;          // no more records: the end came, or the game was ended
+    bool unranked = false;
+    std::int64_t streamBytes = 0;  // once ended ranked: the records' size and SHA-256 (hex)
+    std::string streamHash;
+};
+
 // Every call is safe from any thread; each backend keeps a small pool of connections.
 // Ties rank by age: of two equal scores the one stored first ranks higher. Hidden scores
 // are in no rank and no table.
@@ -105,6 +123,20 @@ public:
     virtual bool refuseName(const std::string& name, const std::string& reason, std::int64_t atMs) = 0;
     virtual bool nameRefused(const std::string& name) = 0;
     virtual std::vector<AuditLine> audit(int limit) = 0;
+
+    // The secret the live keys are made with: the one stored, or `fresh`, stored now when
+    // there is none (so that every server on one database makes the same keys).
+    virtual std::string liveSecret(const std::string& fresh) = 0;
+    // Stores a live game just started; false, storing nothing, when its token has one already.
+    virtual bool addLiveGame(const LiveRow& row) = 0;
+    // Writes a live game's progress; an end or an unranking already stored (by another server
+    // ending the oldest of an address's games) is never undone, and the row as stored is returned.
+    virtual LiveRow updateLiveGame(const LiveRow& row) = 0;
+    virtual std::optional<LiveRow> findLiveGame(const std::string& id) = 0;
+    virtual std::optional<LiveRow> findLiveGameOfToken(const std::string& token) = 0;
+    // The games not ended that took records at updatedSinceMs or later, oldest first: all, or
+    // those of one client address.
+    virtual std::vector<LiveRow> openLiveGames(const std::optional<std::string>& client, std::int64_t updatedSinceMs) = 0;
 };
 
 // Who opens a database: the server, of which one may serve an SQLite file at a time, or a

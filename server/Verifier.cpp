@@ -321,6 +321,8 @@ std::variant<ReplayHeader, Refusal> readReplayHeader(const std::string& replay) 
     ReplayHeader header{read.replay.token, read.replay.seed, read.replay.rulesVersion};
     for (const replay::Frame& frame : read.replay.frames)
         header.playMs += frame.stepMs;
+    for (const replay::KeyUse& use : read.replay.keys)
+        header.keys.push_back({use.epoch, use.key.bytes});
     return header;
 }
 

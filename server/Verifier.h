@@ -5,6 +5,8 @@
 // own submission only and its limits do not depend on the server's state.
 #pragma once
 
+#include "LiveKeys.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -22,6 +24,7 @@ struct ReplayHeader {
     std::uint64_t seed = 0;
     std::uint32_t rulesVersion = 0;
     std::int64_t playMs = 0;     // the sum of its frames' steps: checked before the game is run
+    std::vector<CarriedKey> keys{};  // its key records, in order
 };
 
 // What the game computed when it ran the replay again.

@@ -46,6 +46,7 @@ BESIDE_THE_GAME = {"server", "tools", "bench", "fuzz", "web"}
 # Single files allowed more than their folder.
 FILE_MAY_INCLUDE = {
     "server/Verifier.cpp": {"app", "replay", "rules"},  # the game's own check, run in the child
+    "server/LiveGames.cpp": {"app", "rules"},  # a live game's incremental check, its local keys
 }
 # System headers only some folders may reach.
 SYSTEM = {

@@ -2,6 +2,7 @@
 // in a scratch folder, the stand-in replay check run in isolation as the game's will be.
 #include "HttpServer.h"
 #include "Rules.h"
+#include "ServedApi.h"
 #include "ServerTestSupport.h"
 #include "StandInReplay.h"
 
@@ -23,13 +24,7 @@ using nlohmann::json;
 
 namespace {
 
-class SetClock : public WallClock {
-public:
-    std::int64_t nowMs() const override { return now; }
-    std::atomic<std::int64_t> now{1800000000000LL};
-};
-
-class HttpTest : public testing::Test {
+class HttpTest : public testing::Test, protected zvtest::ServedApi {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(folder.path() / "web");
@@ -42,27 +37,12 @@ protected:
         limits.memoryBytes = 256u * 1024 * 1024;
         verifier = std::make_unique<IsolatedVerifier>(zvtest::readStandInHeader, zvtest::checkStandIn,
                                                       zvtest::kStandInRules, limits);
-        service = std::make_unique<Service>(*store, *verifier, clock);
         HttpLimits http;
         http.headerMs = 1000;
         http.connections = 20;
-        server = std::make_unique<HttpServer>(*service, (folder.path() / "web").string(),
-                                              ClientAddress{"X-Test-Client", {"127.0.0.1"}}, http);
-        ASSERT_TRUE(server->bind("127.0.0.1", 0));
-        running = std::thread([this] { server->run(); });
-        client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
-        for (int i = 0; i < 100 && !client->Get("/api/health"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        serve((folder.path() / "web").string(), http);
     }
-    void TearDown() override {
-        if (server)
-            server->stop();
-        if (running.joinable())
-            running.join();
-    }
-
-    // Each test speaks from an address of its own unless it says otherwise.
-    httplib::Headers from(const std::string& address = "192.0.2.1") { return {{"X-Test-Client", address}}; }
+    void TearDown() override { stopServing(); }
 
     zvtest::StandInGame newGame(const std::string& address = "192.0.2.1") {
         auto res = client->Post("/api/games", from(address), "", "application/octet-stream");
@@ -83,18 +63,8 @@ protected:
         return client->Post(path.c_str(), from(address), body, "application/octet-stream");
     }
 
-    static std::string error(const httplib::Result& res) { return json::parse(res->body).at("error"); }
 
     json table() { return json::parse(client->Get("/api/scores?limit=100")->body)["scores"]; }
-
-    zvtest::ScratchFolder folder;
-    SetClock clock;
-    std::unique_ptr<Store> store;
-    std::unique_ptr<Verifier> verifier;
-    std::unique_ptr<Service> service;
-    std::unique_ptr<HttpServer> server;
-    std::thread running;
-    std::unique_ptr<httplib::Client> client;
 };
 
 TEST_F(HttpTest, AGameStartsWithAFreshTokenAndSeedValidForTwoHours) {

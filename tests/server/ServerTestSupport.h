@@ -39,7 +39,7 @@ inline std::string postgresAddress() {
 // Empties the scratch cluster's table so that each test starts from nothing.
 inline void dropPostgresTables(const std::string& address) {
     PGconn* c = PQconnectdb(address.c_str());
-    PQclear(PQexec(c, "SET client_min_messages = warning; DROP TABLE IF EXISTS replays, scores, tokens, requests, refused_names, audit, health_probe"));
+    PQclear(PQexec(c, "SET client_min_messages = warning; DROP TABLE IF EXISTS replays, scores, tokens, requests, refused_names, audit, health_probe, secrets, live_games"));
     PQfinish(c);
 }
 

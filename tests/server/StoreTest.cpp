@@ -179,6 +179,67 @@ TEST_P(StoreTest, HidesRestoresAndRefusesWithAnAuditLineEach) {
                                                "1 hide " + id + ": an edited replay"}));
 }
 
+// The live keys' secret is made once: every server on the database (a second store opened on
+// it here) gets the first one stored, whatever it offers.
+TEST_P(StoreTest, KeepsTheFirstLiveSecretOffered) {
+    const std::string first("\0\x01secret\xff", 10);
+    EXPECT_EQ(store->liveSecret(first), first);
+    EXPECT_EQ(store->liveSecret("another"), first);
+    const std::string where = GetParam() == "sqlite" ? (folder.path() / "deep" / "scores.sqlite").string()
+                                                     : zvtest::postgresAddress();
+    EXPECT_EQ(openStore(where)->liveSecret("a third"), first);
+}
+
+// A live game's row: one per token; its progress written; an end or an unranking stored by
+// another server never undone by the owner's next write; the open ones listed, oldest first.
+TEST_P(StoreTest, KeepsLiveGamesOnePerTokenAndNeverUndoesAnEnd) {
+    const auto started = [](const char* id, const char* token, const char* client, std::int64_t atMs) {
+        LiveRow row;
+        row.id = id;
+        row.token = token;
+        row.client = client;
+        row.startedMs = row.updatedMs = atMs;
+        return row;
+    };
+    LiveRow a = started("id-a", "tok-a", "10.0.0.1", kNow);
+    a.name = "ACE";
+    LiveRow b = started("id-b", "tok-b", "10.0.0.1", kNow + 5);
+    LiveRow c = started("id-c", "tok-c", "10.0.0.2", kNow + 9);
+    for (const LiveRow& row : {a, b, c})
+        EXPECT_TRUE(store->addLiveGame(row));
+    LiveRow again = a;
+    again.id = "id-a2";
+    EXPECT_FALSE(store->addLiveGame(again)) << "one live game per token";
+    EXPECT_FALSE(store->findLiveGame("id-a2"));
+
+    a.score = 1234;
+    a.stage = 3;
+    a.playedMs = 61000;
+    a.updatedMs = kNow + 61000;
+    EXPECT_EQ(store->updateLiveGame(a).score, 1234);
+    LiveRow ended = b;
+    ended.ended = ended.unranked = true;
+    store->updateLiveGame(ended);
+    b.playedMs = 2000;
+    LiveRow stored = store->updateLiveGame(b);
+    EXPECT_TRUE(stored.ended && stored.unranked) << "the owner's write undid an end";
+    EXPECT_EQ(stored.playedMs, 2000);
+
+    std::vector<std::string> ids;
+    for (const LiveRow& row : store->openLiveGames(std::nullopt, kNow))
+        ids.push_back(row.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"id-a", "id-c"}));
+    EXPECT_EQ(store->openLiveGames(std::string("10.0.0.2"), kNow).size(), 1u);
+    EXPECT_EQ(store->openLiveGames(std::nullopt, kNow + 10).size(), 1u) << "c took no records since kNow + 9";
+    std::optional<LiveRow> found = store->findLiveGameOfToken("tok-a");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->id, "id-a");
+    EXPECT_EQ(found->name, "ACE");
+    EXPECT_EQ(found->stage, 3);
+    EXPECT_EQ(found->playedMs, 61000);
+    EXPECT_FALSE(found->ended);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, testing::Values("sqlite", "postgresql"),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 

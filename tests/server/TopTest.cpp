@@ -46,6 +46,16 @@ public:
     }
     bool nameRefused(const std::string& name) override { return real_->nameRefused(name); }
     std::vector<AuditLine> audit(int limit) override { return real_->audit(limit); }
+    std::string liveSecret(const std::string& fresh) override { return real_->liveSecret(fresh); }
+    bool addLiveGame(const LiveRow& row) override { return real_->addLiveGame(row); }
+    LiveRow updateLiveGame(const LiveRow& row) override { return real_->updateLiveGame(row); }
+    std::optional<LiveRow> findLiveGame(const std::string& id) override { return real_->findLiveGame(id); }
+    std::optional<LiveRow> findLiveGameOfToken(const std::string& token) override {
+        return real_->findLiveGameOfToken(token);
+    }
+    std::vector<LiveRow> openLiveGames(const std::optional<std::string>& client, std::int64_t sinceMs) override {
+        return real_->openLiveGames(client, sinceMs);
+    }
 
     std::vector<ScoreEntry> table(int limit, std::int64_t offset) override {
         std::vector<ScoreEntry> rows = real_->table(limit, offset);

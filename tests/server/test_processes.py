@@ -33,6 +33,13 @@ def command_line(server, folder):
         assert done.returncode == 2 and done.stderr.startswith("zolga-virade-server: "), (bad, done)
     done = run("--database", "postgresql://nobody@/none?host=/nonexistent", "--listen", "127.0.0.1:0")
     assert done.returncode == 1 and "cannot connect to PostgreSQL" in done.stderr, done
+    # The live keys' secret in a file others may read is refused at start, with one sentence.
+    secret = os.path.join(folder, "secret")
+    with open(secret, "wb") as f:
+        f.write(os.urandom(32))
+    os.chmod(secret, 0o644)
+    done = run("--live-secret-file", secret, "--database", os.path.join(folder, "s.sqlite"), "--listen", "127.0.0.1:0")
+    assert done.returncode == 1 and done.stderr.count("\n") == 1 and "chmod 600 " + secret in done.stderr, done
     # What cannot serve is refused at start with one sentence: a folder with no page, and
     # an SQLite file another server holds (its admin and backup commands may run beside it).
     database = os.path.join(folder, "held.sqlite")
@@ -244,11 +251,20 @@ def two_servers_share_one_postgresql(stand_in, url_file):
             rows = request(server.url, "GET", "/api/scores")[1]["scores"]
             assert [(r["rank"], r["score"]) for r in rows] == [(1, 900), (2, 500)], rows
         assert request(first.url, "GET", "/api/health")[1]["database"] == "postgresql"
+        # A live game started through one is listed by the other, which makes the same keys.
+        status, game = request(second.url, "POST", "/api/games")
+        status, started = request(first.url, "POST", "/api/live?width=800&height=600&name=LIVE&token=" + game["token"])
+        assert status == 201, (status, started)
+        listed = request(second.url, "GET", "/api/live")[1]["games"]
+        assert [(g["id"], g["name"]) for g in listed] == [(started["id"], "LIVE")], listed
+        status, key = request(second.url, "GET", "/api/live/%s/key?epoch=1" % started["id"])
+        assert status == 200 and key["key"] == started["keys"]["1"], (status, key, started)
     finally:
         first.stop()
         second.stop()
         subprocess.run(["psql", address, "-q", "-c", "DROP DATABASE IF EXISTS %s" % name], capture_output=True)
-    print("PostgreSQL: a token issued by one server was used once through the other; both rank the same table")
+    print("PostgreSQL: a token issued by one server was used once through the other; both rank the same table; "
+          "a live game started through one is listed by the other, with the same keys")
 
 
 def main():
