@@ -101,11 +101,24 @@ void actOn(Game& game, const FrameResult& result) {
         // A game played with the table's token goes to the table at game over (not when
         // quit), unless it outlasted what a replay holds and so has none.
         if (finished.byGameOver && !game.gameToken().empty() && !game.lastReplay().empty())
-            platform::submitToTable(game.lastReplay());
+            platform::submitToTable(game.gameToken(), game.lastReplay(), game.journal().headerBytes().size(),
+                                    game.keyedLocallyFrom());
     }
     if (result.switchFullScreen) requestFullScreen(!platform::isFullScreen());
     if (result.quit) platform::quit();
 }
+
+namespace {
+
+// The table's keys for the game holding its token, the next one or the one under way (never
+// another token's), before the update that may take them up.
+void giveTableKeys(Game& game) {
+    const std::string& token = game.inGame() ? game.gameToken() : game.nextToken();
+    if (token.empty()) return;
+    for (const platform::TableKey& key : platform::tableKeys(token)) game.giveKey(key.epoch, EpochKey{key.bytes});
+}
+
+}  // namespace
 
 void onDisplay() {
     const FieldSize field = placeField(kScreenWidth, kScreenHeight);
@@ -113,7 +126,12 @@ void onDisplay() {
     // grows too old (nothing without a table).
     if (auto next = platform::nextTableGame(running->nextToken()))
         running->nextGame(next->token.empty() ? freshSeed() : next->seed, next->token);
+    giveTableKeys(*running);
     actOn(*running, driver.live(*running, field.width, field.height));
+    // A live game's records as they are made.
+    if (running->inGame() && !running->gameToken().empty())
+        platform::streamToTable(running->gameToken(), running->journal().records(), running->gamePlayMs(),
+                                running->keyedLocallyFrom());
     // The table's answer shows on the GAME OVER screen of the game it ranks, if it is still
     // up (a new game started meanwhile only hears it on stderr).
     if (auto verdict = platform::tableVerdict(); verdict && running->screen() == ScreenState::GameOver)

@@ -6,6 +6,8 @@
 
 #include "platform/Pad.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -81,8 +83,9 @@ bool isFullScreen();
 void paceFrames(bool (*still)());
 
 // Whether the game's field is scaled to fit the window rather than being the window: on
-// the desktop in full screen (the field then fills the screen, centred); never in the page,
-// which fits its own canvas to the page.
+// the desktop in full screen (the field then fills the screen, centred) and whenever it
+// plays for a world table (ranked games are played on one field, whatever the window);
+// never in the page, which fits its own canvas to the page.
 bool fitsField();
 
 // --- The world high-score table, used only when the player names one (--server URL
@@ -96,24 +99,50 @@ struct TableGame {
     std::uint64_t seed = 0;
 };
 
+// An epoch's key of a live game, as the table made it.
+struct TableKey {
+    std::uint32_t epoch = 0;
+    std::array<std::uint8_t, 16> bytes{};
+};
+
 // Plays for the table at `url` (http:// or https://) under the player's `name`, fetching a
-// token for the first game at once.
+// token for the first game at once. Each token is taken with its live game started on the
+// table (the field 800 x 600, which the window then shows scaled: fitsField), whose first
+// two keys come with it; a table that starts none costs one stderr line, and the next game
+// plays offline, keyed by its own seed.
 void openWorldTable(const std::string& url, const std::string& name);
 
 // Called once a frame, outside the update, with the token the next game holds ("" for
 // none, as after a game has taken it). Answers what the next game should hold instead when
 // that changes: a token just fetched, or an empty one when the token held has grown too old
 // for the table to accept the game (the next game then plays offline, with a seed of its
-// own). Nothing without a table.
+// own). No token is fetched while a live game is under way. Nothing without a table.
 std::optional<TableGame> nextTableGame(const std::string& held);
 
-// Sends a finished game's replay, which carries the table's token, in the background; the
-// rank, or the table's reason for refusing it, goes to stderr.
-void submitToTable(const std::vector<std::uint8_t>& replay);
+// The keys of the live game of `token` (the next game's or the one under way's) that came
+// since the last call, in the order of their epochs: a game is handed only its own token's.
+std::vector<TableKey> tableKeys(const std::string& token);
 
-// Once the table has answered a game sent: one line for the GAME OVER screen, in the
-// game's lettering ("WORLD RANK 3", "NOT RANKED: ..."), handed over once; nothing before
-// that, or without a table.
+// Called once a frame, outside the update, while the game holding `token` is under way:
+// `records`, the record bytes it has written so far (after the header), `playedMs` its play
+// time, `keyedLocallyFrom` the first epoch it keyed from its seed (a key that came too late).
+// Sends the records the table does not hold yet in the background, at each epoch of play
+// (one request at a time); a failed answer, a key too late or a stream cut short says on
+// stderr that the game goes on no longer ranked, and nothing more of it is sent.
+void streamToTable(const std::string& token, const std::vector<std::uint8_t>& records, std::uint64_t playedMs,
+                   std::optional<std::uint32_t> keyedLocallyFrom);
+
+// Sends a finished game's replay, which carries the table's token, in the background: the
+// rest of its live stream (the end record last), then the replay itself; the rank, or the
+// table's reason for refusing it, goes to stderr. `headerSize`: the replay's header bytes,
+// which the stream does not carry. A game that went on with keys of its own is not sent
+// (stderr and the verdict say so).
+void submitToTable(const std::string& token, const std::vector<std::uint8_t>& replay, std::size_t headerSize,
+                   std::optional<std::uint32_t> keyedLocallyFrom);
+
+// Once the table has answered a game sent (or the game could not be sent): one line for the
+// GAME OVER screen, in the game's lettering ("WORLD RANK 3", "NOT RANKED: ..."), handed
+// over once; nothing before that, or without a table.
 std::optional<std::string> tableVerdict();
 
 }  // namespace platform

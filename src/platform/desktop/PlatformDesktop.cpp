@@ -189,7 +189,7 @@ void watchGamepad(void (*read)(const PadState&)) {
 
 bool isFullScreen() { return glutGet(GLUT_FULL_SCREEN) != 0; }
 
-bool fitsField() { return isFullScreen(); }
+bool fitsField() { return isFullScreen() || playsForTable(); }
 
 void setFullScreen(bool on) {
     if (on) {

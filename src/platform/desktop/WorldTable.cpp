@@ -1,7 +1,10 @@
 // The desktop's client of the world table: HTTP through libcurl and its answers through
 // nlohmann's JSON, each request on a thread of its own so that no frame waits on the network.
-// One token at a time: fetched at start-up, lent to the next game, fetched again once a game
-// has taken it or it has grown too old.
+// One token at a time: fetched at start-up with its live game started on the table, lent to
+// the next game with that game's first two keys, fetched again once the live game a game
+// played with it has ended, or once it has grown too old. A live game's records go to the
+// table at each epoch of play on one kept-alive connection, one request at a time, and each
+// answer brings the keys now due.
 #include "platform/Platform.h"
 #include "platform/desktop/WorldTable.h"
 #include "table/TableRules.h"
@@ -9,6 +12,8 @@
 #include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -18,6 +23,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #ifndef ZV_VERSION
 #error "ZV_VERSION (the project's version) must be defined by the build"
@@ -32,10 +39,20 @@ using nlohmann::json;
 // The table accepts a game when the wall time since its token is at most 1.25 x its play
 // time plus an allowance: a token older than this when its game starts could fail a short game.
 constexpr auto kFreshFor = std::chrono::milliseconds(table::kTokenRefreshMs);
+// The table ends a live game that has had no records for 60 s: a token whose live game has
+// waited this long for its game to start is replaced.
+constexpr auto kLiveUnplayedFor = std::chrono::seconds(45);
+// Play time is cut into epochs of this length, each keyed afresh (the game's rules).
+constexpr std::uint64_t kEpochMs = 1000;
+// The one field ranked games are played on.
+constexpr int kFieldWidth = 800, kFieldHeight = 600;
 // After the table gave no token, the next try waits this long.
 constexpr auto kRetryAfter = std::chrono::seconds(60);
 constexpr long kConnectTimeoutMs = 5000;
 constexpr long kTokenTimeoutMs = 10000;
+// A live game's records: an answer later than this is no use (the game has long gone on
+// with keys of its own).
+constexpr long kRecordsTimeoutMs = 10000;
 // The table may keep a submission up to 20 s waiting for a verification slot.
 constexpr long kSubmitTimeoutMs = 40000;
 // Quitting waits at most this long for submissions on their way.
@@ -57,13 +74,14 @@ std::size_t keepAnswer(char* data, std::size_t size, std::size_t count, void* in
     return bytes;
 }
 
-Reply post(const std::string& url, const std::string& body, long timeoutMs) {
+// One request on `curl`, whose connection stays open for the next one on it.
+Reply post(CURL* curl, const std::string& url, const std::string& body, long timeoutMs) {
     Reply reply;
-    CURL* curl = curl_easy_init();
     if (!curl) {
         reply.failure = "libcurl could not start a request";
         return reply;
     }
+    curl_easy_reset(curl);  // every option set afresh; the connection is kept
     char error[CURL_ERROR_SIZE] = "";
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
     // A replay goes at once: no round trip to ask whether the server wants it.
@@ -88,8 +106,28 @@ Reply post(const std::string& url, const std::string& body, long timeoutMs) {
     else
         reply.failure = error[0] ? error : curl_easy_strerror(done);
     curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
     return reply;
+}
+
+// A libcurl handle, cleaned up with its owner.
+using Handle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+
+Handle newHandle() { return Handle(curl_easy_init(), curl_easy_cleanup); }
+
+// One request on a connection of its own.
+Reply post(const std::string& url, const std::string& body, long timeoutMs) {
+    return post(newHandle().get(), url, body, timeoutMs);
+}
+
+// `text` made safe in a query's value.
+std::string escaped(const std::string& text) {
+    std::string safe;
+    if (const Handle curl = newHandle()) {
+        char* done = curl_easy_escape(curl.get(), text.c_str(), static_cast<int>(text.size()));
+        if (done) safe = done;
+        curl_free(done);
+    }
+    return safe;
 }
 
 // The table's own sentence from an error answer, or what the answer was when it has none.
@@ -104,6 +142,61 @@ struct Token {
     std::string token;
     std::uint64_t seed = 0;
     Steady::time_point usableUntil;
+    std::string live;             // the id of its live game on the table
+    std::vector<TableKey> keys;   // the live game's keys, until the game is handed them
+};
+
+// The keys in an answer's "keys" object (epoch numbers to 32 hex digits), added to `into`
+// (none without one); false when the answer is no object, or a key not a whole epoch and a
+// 16-byte key.
+bool readKeys(const json& answer, std::vector<TableKey>& into) {
+    if (!answer.is_object()) return false;
+    if (!answer.contains("keys")) return true;
+    if (!answer["keys"].is_object()) return false;
+    for (const auto& [epoch, hex] : answer["keys"].items()) {
+        TableKey key;
+        const char* end = epoch.data() + epoch.size();
+        if (epoch.empty() || std::from_chars(epoch.data(), end, key.epoch).ptr != end) return false;
+        if (!hex.is_string() || hex.get_ref<const std::string&>().size() != 2 * key.bytes.size()) return false;
+        const std::string& digits = hex.get_ref<const std::string&>();
+        for (std::size_t i = 0; i < key.bytes.size(); ++i) {
+            const char* from = digits.data() + 2 * i;
+            if (std::from_chars(from, from + 2, key.bytes[i], 16).ptr != from + 2) return false;
+        }
+        into.push_back(key);
+    }
+    // An object's members come in the order of their names: "10" before "2".
+    std::sort(into.begin(), into.end(), [](const TableKey& a, const TableKey& b) { return a.epoch < b.epoch; });
+    return true;
+}
+
+// The live game from the answer to POST /api/live, or the reason there is none.
+std::string readLive(const std::string& body, Token& token) {
+    const json answer = json::parse(body, nullptr, false);
+    if (!answer.is_object() || !answer.value("id", json()).is_string() || !answer.value("epochMs", json()).is_number())
+        return "its answer to a live game is not an id, an epoch's length and keys";
+    if (answer["epochMs"] != kEpochMs)
+        return "its live games change keys every " + answer["epochMs"].dump() + " ms, this game every " +
+               std::to_string(kEpochMs);
+    token.live = answer["id"].get<std::string>();
+    if (token.live.empty() || !readKeys(answer, token.keys)) return "its answer to a live game carries no whole keys";
+    if (token.keys.empty() || token.keys.front().epoch != 0) return "its answer to a live game carries no first key";
+    return "";
+}
+
+// The stream of a live game under way: its records as the table holds them, on a
+// connection of its own. Shared with the request on its way, which may outlive the game.
+struct Live {
+    std::string token, id;
+    Handle curl = newHandle();
+    std::size_t held = 0;         // the stream's bytes the table holds
+    std::uint64_t sentEpoch = 0;  // the epoch of play the last records sent reached
+    bool sending = false;         // a request is on its way
+    bool stopped = false;         // no longer ranked: nothing more is sent
+    std::vector<TableKey> keys;   // came, not handed to the game yet
+    // Once the game ended: its whole stream (the end record last) and the replay to submit.
+    bool ended = false;
+    std::string stream, replay;
 };
 
 // A token from the answer to POST /api/games, or the reason there is none.
@@ -145,7 +238,7 @@ public:
         const auto now = Steady::now();
         if (!lent_.token.empty()) {
             if (held != lent_.token) {
-                lent_ = {};  // a game took it
+                taken(lent_.token);
             } else if (now >= lent_.usableUntil) {
                 lent_ = {};
                 fetch(now);
@@ -156,7 +249,7 @@ public:
         }
         if (ready_ && now >= ready_->usableUntil) ready_.reset();
         if (ready_ && held.empty()) {
-            lent_ = *ready_;
+            lent_ = std::move(*ready_);
             ready_.reset();
             return TableGame{lent_.token, lent_.seed};
         }
@@ -164,12 +257,55 @@ public:
         return std::nullopt;
     }
 
-    void submit(std::string replay) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ++submitting_;
+    std::vector<TableKey> keys(const std::string& token) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<TableKey> keys;
+        if (!token.empty() && lent_.token == token)
+            keys.swap(lent_.keys);
+        else if (live_ && live_->token == token)
+            keys.swap(live_->keys);
+        return keys;
+    }
+
+    void stream(const std::string& token, const std::vector<std::uint8_t>& records, std::uint64_t playedMs,
+                std::optional<std::uint32_t> localFrom) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        taken(token);
+        if (!live_ || live_->token != token || live_->stopped || live_->ended) return;
+        if (localFrom) {
+            stop(*live_, lateKey(*localFrom));
+            return;
         }
-        std::thread([self = shared_from_this(), replay = std::move(replay)] { self->send(replay); }).detach();
+        if (records.size() < live_->held) {
+            stop(*live_, "the game outlasted what a replay holds");
+            return;
+        }
+        // At each epoch of play (key k + 1 comes once the table holds the play through epoch k - 1),
+        // or as soon as the request before has come back.
+        const std::uint64_t epoch = playedMs / kEpochMs;
+        if (live_->sending || epoch <= live_->sentEpoch || records.size() == live_->held) return;
+        live_->sentEpoch = epoch;
+        send(live_, std::string(records.begin() + static_cast<std::ptrdiff_t>(live_->held), records.end()));
+    }
+
+    void submit(const std::string& token, std::string replay, std::size_t headerSize,
+                std::optional<std::uint32_t> localFrom) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        taken(token);
+        if (live_ && live_->token == token) {
+            if (localFrom) stop(*live_, lateKey(*localFrom));
+            // The stream is the replay's records: after the header, before the CRC-32.
+            constexpr std::size_t kCrcSize = 4;
+            live_->ended = true;
+            if (replay.size() >= headerSize + kCrcSize)
+                live_->stream = replay.substr(headerSize, replay.size() - headerSize - kCrcSize);
+            live_->replay = std::move(replay);
+            ++submitting_;
+            if (!live_->sending) finishLive(live_);
+            return;
+        }
+        ++submitting_;
+        std::thread([self = shared_from_this(), replay = std::move(replay)] { self->rank(replay); }).detach();
     }
 
     std::optional<std::string> takeVerdict() {
@@ -189,9 +325,92 @@ public:
     }
 
 private:
-    // Starts fetching a token unless one is on its way or a failure asked to wait. Locked.
+    // The game holding `token` started: its token's live game is the one streamed. Locked.
+    void taken(const std::string& token) {
+        if (token.empty() || lent_.token != token) return;
+        if (!live_ || live_->token != token) {
+            live_ = std::make_shared<Live>();
+            live_->token = lent_.token;
+            live_->id = lent_.live;
+        }
+        lent_ = {};
+    }
+
+    static std::string lateKey(std::uint32_t epoch) {
+        return "the key of epoch " + std::to_string(epoch) + " had not come when play reached it";
+    }
+
+    // The live game goes on unranked, with nothing more sent. Locked.
+    void stop(Live& live, const std::string& why) {
+        if (live.stopped) return;
+        live.stopped = true;
+        std::fprintf(stderr, "zolga-virade: world table %s: %s: the game goes on with keys of its own and is no "
+                             "longer ranked\n", url_.c_str(), why.c_str());
+    }
+
+    // Sends the ended game's records the table does not hold yet, or the replay once it holds
+    // them all, or gives the game up. Locked, with no request on its way.
+    void finishLive(const std::shared_ptr<Live>& live) {
+        if (live->stopped) {
+            std::fprintf(stderr, "zolga-virade: world table: the game is not sent, as it went on with keys of its "
+                                 "own (it is kept as the last game)\n");
+            verdict_ = "NOT RANKED: THE KEYS STOPPED COMING";
+            settle(live);
+        } else if (live->held < live->stream.size()) {
+            send(live, live->stream.substr(live->held));
+        } else {
+            std::thread([self = shared_from_this(), replay = std::move(live->replay)] { self->rank(replay); })
+                .detach();
+            if (live_ == live) live_.reset();
+        }
+    }
+
+    // The live game is over without a replay sent. Locked.
+    void settle(const std::shared_ptr<Live>& live) {
+        if (live_ == live) live_.reset();
+        --submitting_;
+        settled_.notify_all();
+    }
+
+    // Sends `records`, the live stream from the bytes the table holds on. Locked.
+    void send(const std::shared_ptr<Live>& live, std::string records) {
+        live->sending = true;
+        // The id is public; the token, the player's alone, says the records are the player's.
+        const std::string address = url_ + "/api/live/" + escaped(live->id) + "/records?token=" +
+                                    escaped(live->token) + "&from=" + std::to_string(live->held);
+        std::thread([self = shared_from_this(), live, address, records = std::move(records)] {
+            self->exchange(live, address, records);
+        }).detach();
+    }
+
+    void exchange(const std::shared_ptr<Live>& live, const std::string& address, const std::string& records) {
+        const Reply reply = post(live->curl.get(), address, records, kRecordsTimeoutMs);
+        const json answer = reply.status == 200 ? json::parse(reply.body, nullptr, false) : json();
+        std::vector<TableKey> keys;
+        std::string problem;
+        if (!reply.failure.empty())
+            problem = "it is unreachable (" + reply.failure + ")";
+        else if (reply.status != 200)
+            problem = sentenceOf(reply);
+        else if (!readKeys(answer, keys) || !answer.value("ranked", json()).is_boolean())
+            problem = "its answer to the game's records is not understood";
+        else if (!answer["ranked"].get<bool>())
+            problem = "it no longer ranks the game";
+        std::lock_guard<std::mutex> lock(mutex_);
+        live->sending = false;
+        if (!problem.empty()) {
+            stop(*live, problem);
+        } else if (!live->stopped) {
+            live->held += records.size();
+            live->keys.insert(live->keys.end(), keys.begin(), keys.end());
+        }
+        if (live->ended) finishLive(live);
+    }
+
+    // Starts fetching a token unless one is on its way, a failure asked to wait, or a live
+    // game is under way (the next token's live game would wait all through it). Locked.
     void fetch(Steady::time_point now) {
-        if (fetching_ || now < retryAt_) return;
+        if (fetching_ || now < retryAt_ || (live_ && !live_->stopped && !live_->ended)) return;
         fetching_ = true;
         std::thread([self = shared_from_this()] { self->fetchToken(); }).detach();
     }
@@ -206,10 +425,12 @@ private:
             problem = "gave no game: " + sentenceOf(reply);
         else if (std::string why = readToken(reply.body, token); !why.empty())
             problem = "is not understood: " + why;
+        else
+            problem = startLive(token);
         std::lock_guard<std::mutex> lock(mutex_);
         fetching_ = false;
         if (problem.empty()) {
-            ready_ = token;
+            ready_ = std::move(token);
             saidProblem_.clear();
             return;
         }
@@ -221,15 +442,22 @@ private:
         saidProblem_ = problem;
     }
 
-    void send(const std::string& replay) {
-        std::string address = url_ + "/api/scores?name=";
-        if (CURL* curl = curl_easy_init()) {
-            char* escaped = curl_easy_escape(curl, name_.c_str(), static_cast<int>(name_.size()));
-            if (escaped) address += escaped;
-            curl_free(escaped);
-            curl_easy_cleanup(curl);
-        }
-        const Reply reply = post(address, replay, kSubmitTimeoutMs);
+    // Starts the live game of `token`, on the one field; "" when it started, else what went wrong.
+    std::string startLive(Token& token) {
+        const Reply reply = post(url_ + "/api/live?token=" + escaped(token.token) + "&width=" +
+                                     std::to_string(kFieldWidth) + "&height=" + std::to_string(kFieldHeight) +
+                                     "&name=" + escaped(name_),
+                                 "", kTokenTimeoutMs);
+        if (!reply.failure.empty()) return "is unreachable (" + reply.failure + ")";
+        if (reply.status != 201) return "started no live game: " + sentenceOf(reply);
+        if (std::string why = readLive(reply.body, token); !why.empty()) return "is not understood: " + why;
+        // The table ends a live game with no records for a while.
+        token.usableUntil = std::min(token.usableUntil, Steady::now() + kLiveUnplayedFor);
+        return "";
+    }
+
+    void rank(const std::string& replay) {
+        const Reply reply = post(url_ + "/api/scores?name=" + escaped(name_), replay, kSubmitTimeoutMs);
         const json answer = reply.status == 201 ? json::parse(reply.body, nullptr, false) : json();
         // The screen's line is short and in the stroke font's letters; stderr says the whole.
         std::string verdict;
@@ -263,6 +491,7 @@ private:
     std::condition_variable settled_;
     Token lent_;                  // handed to the next game, which holds it until it starts
     std::optional<Token> ready_;  // fetched, not handed on yet
+    std::shared_ptr<Live> live_;  // the live game of the game under way or just ended
     bool fetching_ = false;
     Steady::time_point retryAt_;
     std::string saidProblem_;
@@ -281,12 +510,24 @@ void openWorldTable(const std::string& url, const std::string& name) {
     table->next("");
 }
 
+bool playsForTable() { return table != nullptr; }
+
 std::optional<TableGame> nextTableGame(const std::string& held) {
     return table ? table->next(held) : std::nullopt;
 }
 
-void submitToTable(const std::vector<std::uint8_t>& replay) {
-    if (table) table->submit(std::string(replay.begin(), replay.end()));
+std::vector<TableKey> tableKeys(const std::string& token) {
+    return table ? table->keys(token) : std::vector<TableKey>{};
+}
+
+void streamToTable(const std::string& token, const std::vector<std::uint8_t>& records, std::uint64_t playedMs,
+                   std::optional<std::uint32_t> keyedLocallyFrom) {
+    if (table) table->stream(token, records, playedMs, keyedLocallyFrom);
+}
+
+void submitToTable(const std::string& token, const std::vector<std::uint8_t>& replay, std::size_t headerSize,
+                   std::optional<std::uint32_t> keyedLocallyFrom) {
+    if (table) table->submit(token, std::string(replay.begin(), replay.end()), headerSize, keyedLocallyFrom);
 }
 
 std::optional<std::string> tableVerdict() { return table ? table->takeVerdict() : std::nullopt; }

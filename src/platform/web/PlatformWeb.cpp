@@ -189,7 +189,9 @@ void paceFrames(bool (*)()) {}
 // The page's table is the page's own business (web/): the desktop's client has nothing to do here.
 void openWorldTable(const std::string&, const std::string&) {}
 std::optional<TableGame> nextTableGame(const std::string&) { return std::nullopt; }
-void submitToTable(const std::vector<std::uint8_t>&) {}
+std::vector<TableKey> tableKeys(const std::string&) { return {}; }
+void streamToTable(const std::string&, const std::vector<std::uint8_t>&, std::uint64_t, std::optional<std::uint32_t>) {}
+void submitToTable(const std::string&, const std::vector<std::uint8_t>&, std::size_t, std::optional<std::uint32_t>) {}
 std::optional<std::string> tableVerdict() { return std::nullopt; }
 
 }  // namespace platform
