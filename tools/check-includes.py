@@ -25,7 +25,7 @@ MAY_INCLUDE = {
     "store": set(),
     "table": set(),  # what the world table and its clients agree on: names, token age
     # The replay's limits (replay/Replay.h) bound what a backend reads back as a kept replay.
-    "platform": {"store", "soundgen", "replay", "table"},
+    "platform": {"store", "soundgen", "replay", "rules", "table"},
     "app": {"core", "rules", "replay", "sound", "text", "actors", "session", "draw", "platform", "table"},
     # Beside the game. The score server reads the rules it shares with its clients (the
     # replay's limits, the table's names and token age) and reaches the game itself only where

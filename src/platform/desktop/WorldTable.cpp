@@ -7,6 +7,7 @@
 // answer brings the keys now due.
 #include "platform/Platform.h"
 #include "platform/desktop/WorldTable.h"
+#include "rules/EpochKey.h"
 #include "table/TableRules.h"
 
 #include <curl/curl.h>
@@ -39,13 +40,9 @@ using nlohmann::json;
 // The table accepts a game when the wall time since its token is at most 1.25 x its play
 // time plus an allowance: a token older than this when its game starts could fail a short game.
 constexpr auto kFreshFor = std::chrono::milliseconds(table::kTokenRefreshMs);
-// The table ends a live game that has had no records for 60 s: a token whose live game has
+// The table ends a live game that has had no records for a while: a token whose live game has
 // waited this long for its game to start is replaced.
-constexpr auto kLiveUnplayedFor = std::chrono::seconds(45);
-// Play time is cut into epochs of this length, each keyed afresh (the game's rules).
-constexpr std::uint64_t kEpochMs = 1000;
-// The one field ranked games are played on.
-constexpr int kFieldWidth = 800, kFieldHeight = 600;
+constexpr auto kLiveUnplayedFor = std::chrono::milliseconds(table::kLiveTokenRefreshMs);
 // After the table gave no token, the next try waits this long.
 constexpr auto kRetryAfter = std::chrono::seconds(60);
 constexpr long kConnectTimeoutMs = 5000;
@@ -445,7 +442,7 @@ private:
     // Starts the live game of `token`, on the one field; "" when it started, else what went wrong.
     std::string startLive(Token& token) {
         const Reply reply = post(url_ + "/api/live?token=" + escaped(token.token) + "&width=" +
-                                     std::to_string(kFieldWidth) + "&height=" + std::to_string(kFieldHeight) +
+                                     std::to_string(table::kLiveFieldWidth) + "&height=" + std::to_string(table::kLiveFieldHeight) +
                                      "&name=" + escaped(name_),
                                  "", kTokenTimeoutMs);
         if (!reply.failure.empty()) return "is unreachable (" + reply.failure + ")";
