@@ -25,6 +25,7 @@ const char* const kUsage =
     "                           [--web DIR] [--client-address-header NAME] [--trusted-proxy ADDR[,ADDR...]]\n"
     "                           [--max-connections N] [--max-connections-per-address N]\n"
     "                           [--metrics-listen ADDR:PORT] [--live-secret-file FILE]\n"
+    "                           [--rank-offline-games]\n"
     "\n"
     "Serves Zolga Virade's page and its world high-score table, which ranks a score only\n"
     "after running its replay again with the game's own code.\n"
@@ -50,6 +51,9 @@ const char* const kUsage =
     "  --live-secret-file FILE\n"
     "                       the secret live games' keys are made with, in a file its owner alone\n"
     "                       may read (default: one made at first and kept in the database)\n"
+    "  --rank-offline-games rank games played without a live game too, as their replays verify:\n"
+    "                       for a private table whose players are trusted, and for testing the\n"
+    "                       check itself (default: only games played live are ranked)\n"
     "  -h, --help           print this and exit\n"
     "\n"
     "  zolga-virade-server admin ...   list, hide, restore scores and refuse names (admin --help)\n"
@@ -142,6 +146,8 @@ std::optional<ServerOptions> parseServerOptions(int argc, char** argv) {
             if (!v)
                 return std::nullopt;
             options.liveSecretFile = v;
+        } else if (arg == "--rank-offline-games") {
+            options.rankOfflineGames = true;
         } else if (arg == "--client-address-header") {
             const char* v = value("a header name");
             if (!v)
@@ -230,9 +236,12 @@ int runServer(int argc, char** argv, Verifier& verifier) {
         return 1;
     }
     SystemWallClock clock;
+    ServiceOptions serviceOptions;
+    serviceOptions.liveSecret = liveSecret;
+    serviceOptions.rankOfflineGames = options->rankOfflineGames;
     std::unique_ptr<Service> made;
     try {
-        made = std::make_unique<Service>(*store, verifier, clock, 2, 20000, TopTimes{}, liveSecret);
+        made = std::make_unique<Service>(*store, verifier, clock, serviceOptions);
     } catch (const StoreError& error) {
         std::cerr << "zolga-virade-server: " << error.what() << "\n";
         return 1;

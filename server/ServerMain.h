@@ -26,6 +26,7 @@ struct ServerOptions {
     std::string metricsHost;  // empty: no metrics
     int metricsPort = 0;
     std::string liveSecretFile;  // empty: the secret the database keeps
+    bool rankOfflineGames = false;  // rank games played with no live game too
     bool help = false;
     bool version = false;
 };

@@ -42,11 +42,12 @@ int statusOf(RefusalKind kind) {
 
 }  // namespace
 
-Service::Service(Store& store, Verifier& verifier, const WallClock& clock, int verificationsAtOnce,
-                 int verifyQueueMs, TopTimes topTimes, std::optional<std::string> liveSecret)
+Service::Service(Store& store, Verifier& verifier, const WallClock& clock, ServiceOptions options)
     : store_(store), verifier_(verifier),
-      live_(std::make_unique<LiveGames>(store, clock, LiveKeys(liveSecret ? *liveSecret : store.liveSecret(newLiveSecret())))),
-      topTimes_(topTimes), clock_(clock), freeSlots_(verificationsAtOnce), verifyQueueMs_(verifyQueueMs) {}
+      live_(std::make_unique<LiveGames>(
+          store, clock, LiveKeys(options.liveSecret ? *options.liveSecret : store.liveSecret(newLiveSecret())))),
+      topTimes_(options.topTimes), clock_(clock), freeSlots_(options.verificationsAtOnce),
+      verifyQueueMs_(options.verifyQueueMs), rankOfflineGames_(options.rankOfflineGames) {}
 
 Service::~Service() = default;
 
@@ -109,12 +110,14 @@ Answer Service::submit(const std::string& client, const std::optional<std::strin
             return errorAnswer(422, "The replay was not played with the seed its token was issued with.");
         if (!plausiblePlayTime(game.playMs, clock_.nowMs() - token->issuedMs))
             return errorAnswer(422, kImplausiblePlayTime);
-        // A game played live is ranked only as it was played. Any other replay carries no key
-        // but the server's own for its token or those its seed derives (a game played with no
-        // server); until the clients play live, such a game is ranked as before.
+        // A game played live is ranked only as it was played. Any other is ranked only where
+        // the table says so, and carries no key but the server's own for its token or those
+        // its seed derives (a game played with no server).
         if (std::optional<std::string> refused = live_->refusalToRank(game.token, replay)) {
             if (!refused->empty())
                 return errorAnswer(422, *refused);
+        } else if (!rankOfflineGames_) {
+            return errorAnswer(422, "Only games played live are ranked: start the game with POST /api/live.");
         } else if (!live_->keysAreKnown(game.token, game.seed, game.keys)) {
             return errorAnswer(422, "The replay carries a key this server did not make for its game.");
         }

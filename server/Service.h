@@ -48,12 +48,21 @@ struct TopTimes {
     std::chrono::milliseconds refresh{500};
 };
 
+struct ServiceOptions {
+    // Submissions beyond verificationsAtOnce wait up to verifyQueueMs, then get a 503.
+    int verificationsAtOnce = 2;
+    int verifyQueueMs = 20000;
+    TopTimes topTimes = {};
+    // The live keys' secret; none for the one the database keeps (made at first).
+    std::optional<std::string> liveSecret;
+    // Whether a game whose token had no live game is ranked too (its keys its seed's or the
+    // server's): for a private table whose players are trusted, and for testing the check itself.
+    bool rankOfflineGames = false;
+};
+
 class Service {
 public:
-    // verificationsAtOnce: submissions beyond it wait up to verifyQueueMs, then get a 503.
-    // liveSecret: the live keys' secret; none for the one the database keeps (made at first).
-    Service(Store& store, Verifier& verifier, const WallClock& clock, int verificationsAtOnce = 2,
-            int verifyQueueMs = 20000, TopTimes topTimes = {}, std::optional<std::string> liveSecret = std::nullopt);
+    Service(Store& store, Verifier& verifier, const WallClock& clock, ServiceOptions options = {});
     ~Service();
 
     // The live games (LiveGames.h), whose ranking the submissions ask.
@@ -108,6 +117,7 @@ private:
     const WallClock& clock_;
     int freeSlots_;
     int verifyQueueMs_;
+    bool rankOfflineGames_;
     std::mutex slotsMutex_;
     std::condition_variable slotFreed_;
     std::mutex healthMutex_;

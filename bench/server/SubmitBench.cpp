@@ -91,7 +91,9 @@ int main(int argc, char** argv) {
         SettableClock clock;
         std::unique_ptr<Store> store = openSqliteStore((folder / "bench.sqlite").string());
         std::unique_ptr<Verifier> verifier = makeGameVerifier();
-        Service service(*store, *verifier, clock);
+        ServiceOptions offlineRanked;  // the bot's games are played with no live game
+        offlineRanked.rankOfflineGames = true;
+        Service service(*store, *verifier, clock, offlineRanked);
         HttpServer http(service, "", ClientAddress{"X-Bench-Client", {"127.0.0.1"}});
         if (!http.bind("127.0.0.1", 0)) {
             std::fputs("zolga-server-submit-bench: cannot listen on 127.0.0.1\n", stderr);

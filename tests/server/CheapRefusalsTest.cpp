@@ -58,6 +58,8 @@ TEST(CheapRefusals, NeedNoCheckerAndLeaveTheTokenUsable) {
         {"sent long after a short game", [&](auto&, auto&, auto& wait) { wait = 20 * minute; }, 422,
          "The replay's play time does not fit the time since its game was started."},
         {"past its token's life", [&](auto&, auto&, auto& wait) { wait = 3 * 60 * minute; }, 410, ""},
+        {"played with no live game", [](auto&, auto&, auto&) {}, 422,
+         "Only games played live are ranked: start the game with POST /api/live."},
     };
     int client = 10;
     for (const Case& c : cases) {
@@ -76,8 +78,12 @@ TEST(CheapRefusals, NeedNoCheckerAndLeaveTheTokenUsable) {
     }
     EXPECT_FALSE(store->findToken(issuedToken)->used);
 
-    // The token still takes its game, and the name is kept in its one form.
-    Answer taken = service.submit("192.0.2.99", "  ACE   OF  SPADES ", zvtest::standInReplay(game));
+    // The token still takes its game on a table that ranks games played with no live game,
+    // and the name is kept in its one form.
+    ServiceOptions offlineRanked;
+    offlineRanked.rankOfflineGames = true;
+    Service trusting{*store, verifier, clock, offlineRanked};
+    Answer taken = trusting.submit("192.0.2.99", "  ACE   OF  SPADES ", zvtest::standInReplay(game));
     ASSERT_EQ(taken.status, 201) << taken.body;
     EXPECT_EQ(verifier.checkers().childrenStarted(), 1u);
     EXPECT_EQ(store->table(10, 0).at(0).name, "ACE OF SPADES");

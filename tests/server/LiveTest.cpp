@@ -290,9 +290,9 @@ TEST_F(LiveTest, ADroppedStreamIsNotRankedButItsReplayVerifies) {
     EXPECT_EQ(error(late), "This live game took no records for a minute and ended unranked.");
 }
 
-// A replay whose token never had a live game is checked as before, and every key it carries
-// must be the server's for its token or the one its seed derives: a key of another game, or a
-// forged one, is refused.
+// On a table that ranks games played with no live game (this fixture's), such a replay is
+// checked as any other, and every key it carries must be the server's for its token or the one
+// its seed derives: a key of another game, or a forged one, is refused.
 TEST_F(LiveTest, AReplayCarryingAKeyTheServerDidNotMakeIsRefused) {
     const std::string other = issue("198.51.100.9").first;
     const std::string othersKey = json::parse(start(other, "width=800&height=600", "198.51.100.9")->body)["keys"]["0"];
@@ -320,6 +320,41 @@ TEST_F(LiveTest, AReplayCarryingAKeyTheServerDidNotMakeIsRefused) {
             EXPECT_EQ(error(res), "The replay carries a key this server did not make for its game.") << c.what;
         }
     }
+}
+
+// The table as served by default, which ranks only games played live.
+class LiveOnlyTest : public LiveTest {
+protected:
+    void SetUp() override {
+        options.rankOfflineGames = false;
+        LiveTest::SetUp();
+    }
+};
+
+// A game played with no live game is refused before it is checked, and its token, used for
+// no score, still starts its live game, which is ranked.
+TEST_F(LiveOnlyTest, AGameNotPlayedLiveIsRefusedAndItsTokenStillPlaysLive) {
+    auto [token, seed] = issue();
+    LivePlayer offline(seed, token);
+    for (int second = 0; second < 3; ++second)
+        offline.play(second == 2);
+    clock.now += 3000;
+    auto refused = submit(offline.replay());
+    EXPECT_EQ(refused->status, 422) << refused->body;
+    EXPECT_EQ(error(refused), "Only games played live are ranked: start the game with POST /api/live.");
+
+    auto started = start(token);
+    ASSERT_EQ(started->status, 201) << started->body;
+    json game = json::parse(started->body);
+    const std::string id = game["id"];
+    LivePlayer player(seed, token);
+    player.give(game["keys"]);
+    std::size_t held = 0;
+    for (int second = 0; second < 4; ++second)
+        ASSERT_EQ(playASecond(id, player, held, second == 3)->status, 200) << second;
+    auto ranked = submit(player.replay());
+    ASSERT_EQ(ranked->status, 201) << ranked->body;
+    EXPECT_EQ(json::parse(ranked->body)["rank"], 1);
 }
 
 // The events of a watch, in order: (name, data).

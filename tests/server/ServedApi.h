@@ -29,7 +29,7 @@ class ServedApi {
 protected:
     // Serves the service made from the store and verifier set.
     void serve(const std::string& webDir = "", zvserver::HttpLimits limits = {}) {
-        service = std::make_unique<zvserver::Service>(*store, *verifier, clock);
+        service = std::make_unique<zvserver::Service>(*store, *verifier, clock, options);
         server = std::make_unique<zvserver::HttpServer>(*service, webDir,
                                                         zvserver::ClientAddress{"X-Test-Client", {"127.0.0.1"}}, limits);
         ASSERT_TRUE(server->bind("127.0.0.1", 0));
@@ -48,6 +48,13 @@ protected:
     httplib::Headers from(const std::string& address = "192.0.2.1") { return {{"X-Test-Client", address}}; }
     static std::string error(const httplib::Result& res) { return nlohmann::json::parse(res->body).at("error"); }
 
+    // The service's: it ranks games played with no live game too, as the tests of the check
+    // itself send them; a test of the table as served by default sets rankOfflineGames false.
+    zvserver::ServiceOptions options = [] {
+        zvserver::ServiceOptions trusted;
+        trusted.rankOfflineGames = true;
+        return trusted;
+    }();
     ScratchFolder folder;
     SetClock clock;
     std::unique_ptr<zvserver::Store> store;

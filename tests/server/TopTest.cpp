@@ -159,7 +159,8 @@ protected:
     HeldStore store{openSqliteStore((folder.path() / "scores.sqlite").string())};
     IsolatedVerifier verifier{zvtest::readStandInHeader, zvtest::checkStandIn, zvtest::kStandInRules};
     SystemWallClock clock;
-    Service service{store, verifier, clock, 2, 20000, kTimes};
+    // A table that ranks the stand-in's games, played with no live game.
+    Service service{store, verifier, clock, ServiceOptions{2, 20000, kTimes, std::nullopt, true}};
 };
 
 // The crowd shares the read's answer, a failure too; a failure is not kept.

@@ -20,14 +20,17 @@ def free_port():
 class Server:
     """One server process on a free port of 127.0.0.1, taking client addresses from a header
     (the test's own connections, from 127.0.0.1, are its trusted proxy) so that a burst from
-    one test is not counted as one client."""
+    one test is not counted as one client. It ranks games played with no live game too, as the
+    tests of the check itself send them, unless rank_offline is false (the table served by
+    default)."""
 
-    def __init__(self, binary, database, *extra):
+    def __init__(self, binary, database, *extra, rank_offline=True):
         self.port = free_port()
         self.url = "http://127.0.0.1:%d" % self.port
         self.process = subprocess.Popen(
             [binary, "--listen", "127.0.0.1:%d" % self.port, "--database", database, "--web", "",
-             "--client-address-header", CLIENT_HEADER, "--trusted-proxy", "127.0.0.1"] + list(extra),
+             "--client-address-header", CLIENT_HEADER, "--trusted-proxy", "127.0.0.1"]
+            + (["--rank-offline-games"] if rank_offline else []) + list(extra),
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:

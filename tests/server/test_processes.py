@@ -1,7 +1,7 @@
-"""The server as whole processes: its command line, SIGTERM finishing the requests in hand,
-SIGKILL in a burst of writes losing nothing acknowledged, a backup and moderation beside a
-live server, and two servers sharing one PostgreSQL database. (Real games through the server:
-test_real_games.py.)
+"""The server as whole processes: its command line, ranking only games played live unless told
+otherwise, SIGTERM finishing the requests in hand, SIGKILL in a burst of writes losing nothing
+acknowledged, a backup and moderation beside a live server, and two servers sharing one
+PostgreSQL database. (Real games through the server: test_real_games.py.)
 
     test_processes.py SERVER STAND_IN_SERVER POSTGRES_URL_FILE
 """
@@ -57,6 +57,22 @@ def command_line(server, folder):
     finally:
         first.stop()
     print("command line: ok")
+
+
+def only_live_games_are_ranked_by_default(stand_in, folder):
+    """Without --rank-offline-games a game played with no live game is refused before its check,
+    and its token, used for no score, still starts its live game."""
+    live = Server(stand_in, os.path.join(folder, "live-only.sqlite"), rank_offline=False)
+    try:
+        token, replay = play(live.url)
+        status, answer = submit(live.url, replay)
+        assert (status, answer) == (422, {"error": "Only games played live are ranked: start the game with "
+                                                   "POST /api/live."}), (status, answer)
+        status, started = request(live.url, "POST", "/api/live?width=800&height=600&token=" + token)
+        assert status == 201, (status, started)
+    finally:
+        assert live.stop() == 0
+    print("only games played live are ranked by default: ok")
 
 
 def sigterm_finishes_requests_in_hand(stand_in, folder):
@@ -272,6 +288,7 @@ def main():
     server, stand_in, url_file = sys.argv[1:4]
     with tempfile.TemporaryDirectory() as folder:
         command_line(server, folder)
+        only_live_games_are_ranked_by_default(stand_in, folder)
         sigterm_finishes_requests_in_hand(stand_in, folder)
         sigkill_loses_nothing_acknowledged(stand_in, folder)
         backup_and_moderation_beside_a_live_server(stand_in, folder)
