@@ -148,7 +148,7 @@ def a_game_stopped_mid_way(binary, server_binary, folder):
     """The server killed while a live game plays: the game goes on unranked, one stderr line
     says so, it is not sent, and its replay is kept and verifies."""
     database = os.path.join(folder, "stopped.sqlite")
-    server = Server(server_binary, database)
+    server = Server(server_binary, database, rank_offline=False)
     home = os.path.join(folder, "home-stopped")
     args = ["--server", server.url, "--name", NAME]
     with harness.Game(binary, time_limit=GAME_LIMIT + 90, env={"XDG_DATA_HOME": home}, args=args) as game:
@@ -183,7 +183,7 @@ def wait_until(condition, timeout, what):
 
 def a_game_is_ranked(binary, server_binary, folder):
     database = os.path.join(folder, "scores.sqlite")
-    server = Server(server_binary, database)
+    server = Server(server_binary, database, rank_offline=False)
     try:
         home = os.path.join(folder, "home")
         # A window wider than the field: the server ranks only games played on 800 x 600.

@@ -29,7 +29,8 @@ def play_ms(page):
 def test(folder, build):
     server_binary = os.path.join(build, "server", "zolga-virade-server")
     with tempfile.TemporaryDirectory(prefix="zv-live-") as scratch:
-        server = serverproc.Server(server_binary, os.path.join(scratch, "table.sqlite"), "--web", os.path.abspath(folder))
+        server = serverproc.Server(server_binary, os.path.join(scratch, "table.sqlite"), "--web", os.path.abspath(folder),
+                                    rank_offline=False)
         try:
             with webpage.Page(folder, url=server.url + "/", time_limit=GAME_LIMIT + 120) as page:
                 lose_the_table(page, server)

@@ -26,7 +26,8 @@ document.addEventListener("securitypolicyviolation", function (e) {
 def test(folder, build):
     server_binary = os.path.join(build, "server", "zolga-virade-server")
     with tempfile.TemporaryDirectory(prefix="zv-policy-") as scratch:
-        server = serverproc.Server(server_binary, os.path.join(scratch, "policy.sqlite"), "--web", os.path.abspath(folder))
+        server = serverproc.Server(server_binary, os.path.join(scratch, "policy.sqlite"), "--web", os.path.abspath(folder),
+                                    rank_offline=False)
         try:
             with webpage.Page(folder, url=server.url + "/", probes=[VIOLATIONS]) as page:
                 page.wait_for_state("ready")

@@ -46,7 +46,8 @@ def top_rows(page):
 def test(folder, build):
     server_binary = os.path.join(build, "server", "zolga-virade-server")
     with tempfile.TemporaryDirectory(prefix="zv-table-") as scratch:
-        server = serverproc.Server(server_binary, os.path.join(scratch, "table.sqlite"), "--web", os.path.abspath(folder))
+        server = serverproc.Server(server_binary, os.path.join(scratch, "table.sqlite"), "--web", os.path.abspath(folder),
+                                    rank_offline=False)
         try:
             with webpage.Page(folder, url=server.url + "/", time_limit=2 * GAME_LIMIT + 60) as page:
                 play_submit_and_watch(page)
