@@ -40,6 +40,8 @@ CREATE TABLE IF NOT EXISTS requests (
     PRIMARY KEY (client, kind, minute)
 );
 ALTER TABLE scores ADD COLUMN IF NOT EXISTS hidden BOOLEAN NOT NULL DEFAULT FALSE;
+-- A score stored before its rules version was kept was played under rules 1.
+ALTER TABLE scores ADD COLUMN IF NOT EXISTS rules_version INTEGER NOT NULL DEFAULT 1;
 CREATE TABLE IF NOT EXISTS refused_names (
     name TEXT PRIMARY KEY
 );
@@ -223,10 +225,11 @@ public:
                     return result;
                 }
                 c.run("UPDATE tokens SET used = TRUE WHERE token = $1", {{score.token}});
-                Result id = c.run("INSERT INTO scores (name, score, stage, frames, play_ms, date_ms, token) "
-                                  "VALUES ($1, $2, $3, $4, $5, $6, $7) RETURNING id",
+                Result id = c.run("INSERT INTO scores (name, score, stage, frames, play_ms, date_ms, token, "
+                                  "rules_version) VALUES ($1, $2, $3, $4, $5, $6, $7, $8) RETURNING id",
                                   {{score.name}, {number(score.score)}, {number(score.stage)}, {number(score.frames)},
-                                   {number(score.playMs)}, {number(score.dateMs)}, {score.token}});
+                                   {number(score.playMs)}, {number(score.dateMs)}, {score.token},
+                                   {number(score.rulesVersion)}});
                 result.id = id.number(0, 0);
                 c.run("INSERT INTO replays (id, data) VALUES ($1, $2)", {{number(result.id)}, {score.replay, true}});
                 Result rank = c.run("SELECT 1 + COUNT(*) FROM scores WHERE NOT hidden AND "
@@ -247,7 +250,7 @@ public:
 
     std::vector<ScoreEntry> table(int limit, std::int64_t offset) override {
         return withConnection([&](Connection& c) {
-            Result r = c.run("SELECT id, name, score, stage, date_ms FROM scores WHERE NOT hidden "
+            Result r = c.run("SELECT id, name, score, stage, date_ms, rules_version FROM scores WHERE NOT hidden "
                              "ORDER BY score DESC, id LIMIT $1 OFFSET $2",
                              {{number(limit)}, {number(offset)}});
             std::vector<ScoreEntry> rows;
@@ -259,6 +262,7 @@ public:
                 row.score = r.number(i, 2);
                 row.stage = static_cast<std::int32_t>(r.number(i, 3));
                 row.dateMs = r.number(i, 4);
+                row.rulesVersion = static_cast<std::uint32_t>(r.number(i, 5));
                 rows.push_back(std::move(row));
             }
             return rows;

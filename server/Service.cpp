@@ -157,6 +157,7 @@ Answer Service::verifyAndStore(const std::string& name, const std::string& repla
     score.frames = game.frames;
     score.playMs = game.playMs;
     score.dateMs = now;
+    score.rulesVersion = game.rulesVersion;
     score.replay = replay;
     CommitResult stored = store_.addScore(score);
     switch (stored.outcome) {
@@ -258,8 +259,10 @@ Answer Service::readTable(std::int64_t limit, std::int64_t offset) {
                             {"score", e.score},
                             {"stage", e.stage},
                             {"date", isoTime(e.dateMs)},
-                            {"id", e.id}});
-        return jsonAnswer(200, {{"scores", rows}, {"limit", limit}, {"offset", offset}});
+                            {"id", e.id},
+                            {"rulesVersion", e.rulesVersion}});
+        return jsonAnswer(200, {{"scores", rows}, {"limit", limit}, {"offset", offset},
+                                {"rulesVersion", verifier_.rulesVersion()}});
     } catch (const StoreError&) {
         return errorAnswer(503, kDatabaseDown);
     }

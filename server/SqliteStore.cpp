@@ -87,8 +87,15 @@ CREATE INDEX IF NOT EXISTS live_open ON live_games (ended, updated_ms);
 const char* const kLiveColumns = "SELECT id, token, client, name, score, stage, played_ms, started_ms, updated_ms, ended, "
                                  "unranked, stream_bytes, stream_hash FROM live_games ";
 
-// Databases made before scores could be hidden gain the column.
-const char* const kHiddenColumn = "ALTER TABLE scores ADD COLUMN hidden INTEGER NOT NULL DEFAULT 0";
+// Columns the scores gained after databases were made without them, added to those: a
+// score stored before its rules version was kept was played under rules 1.
+const struct {
+    const char* name;
+    const char* add;
+} kLaterScoreColumns[] = {
+    {"hidden", "ALTER TABLE scores ADD COLUMN hidden INTEGER NOT NULL DEFAULT 0"},
+    {"rules_version", "ALTER TABLE scores ADD COLUMN rules_version INTEGER NOT NULL DEFAULT 1"},
+};
 
 class Connection {
 public:
@@ -225,12 +232,15 @@ public:
             lock_ = std::make_unique<ServerLock>(path);
         Transaction transaction(*c);
         c->execute(kSchema);
-        sqlite3_stmt* s = c->prepare("SELECT COUNT(*) FROM pragma_table_info('scores') WHERE name = 'hidden'");
-        c->step(s);
-        const bool hasHidden = sqlite3_column_int(s, 0) > 0;
-        sqlite3_reset(s);
-        if (!hasHidden)
-            c->execute(kHiddenColumn);
+        for (const auto& column : kLaterScoreColumns) {
+            sqlite3_stmt* s = c->prepare("SELECT COUNT(*) FROM pragma_table_info('scores') WHERE name = ?");
+            bindText(s, 1, column.name);
+            c->step(s);
+            const bool has = sqlite3_column_int(s, 0) > 0;
+            sqlite3_reset(s);
+            if (!has)
+                c->execute(column.add);
+        }
         transaction.commit();
     }
 
@@ -295,8 +305,8 @@ public:
         s = c->prepare("UPDATE tokens SET used = 1 WHERE token = ?");
         bindText(s, 1, score.token);
         c->step(s);
-        s = c->prepare("INSERT INTO scores (name, score, stage, frames, play_ms, date_ms, token) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?)");
+        s = c->prepare("INSERT INTO scores (name, score, stage, frames, play_ms, date_ms, token, rules_version) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
         bindText(s, 1, score.name);
         sqlite3_bind_int64(s, 2, score.score);
         sqlite3_bind_int(s, 3, score.stage);
@@ -304,6 +314,7 @@ public:
         sqlite3_bind_int64(s, 5, score.playMs);
         sqlite3_bind_int64(s, 6, score.dateMs);
         bindText(s, 7, score.token);
+        sqlite3_bind_int64(s, 8, score.rulesVersion);
         c->step(s);
         s = c->prepare("SELECT last_insert_rowid()");
         c->step(s);
@@ -327,8 +338,8 @@ public:
 
     std::vector<ScoreEntry> table(int limit, std::int64_t offset) override {
         auto c = pool_.take();
-        sqlite3_stmt* s = c->prepare("SELECT id, name, score, stage, date_ms FROM scores WHERE NOT hidden "
-                                     "ORDER BY score DESC, id LIMIT ? OFFSET ?");
+        sqlite3_stmt* s = c->prepare("SELECT id, name, score, stage, date_ms, rules_version FROM scores "
+                                     "WHERE NOT hidden ORDER BY score DESC, id LIMIT ? OFFSET ?");
         sqlite3_bind_int(s, 1, limit);
         sqlite3_bind_int64(s, 2, offset);
         std::vector<ScoreEntry> rows;
@@ -340,6 +351,7 @@ public:
             row.score = sqlite3_column_int64(s, 2);
             row.stage = sqlite3_column_int(s, 3);
             row.dateMs = sqlite3_column_int64(s, 4);
+            row.rulesVersion = static_cast<std::uint32_t>(sqlite3_column_int64(s, 5));
             rows.push_back(std::move(row));
         }
         return rows;

@@ -32,6 +32,7 @@ struct NewScore {
     std::int64_t frames = 0;
     std::int64_t playMs = 0;
     std::int64_t dateMs = 0;
+    std::uint32_t rulesVersion = 0;  // the rules the verified replay was played under
     std::string replay;          // the .zvr file as submitted
 };
 
@@ -42,6 +43,7 @@ struct ScoreEntry {
     std::int64_t score = 0;
     std::int32_t stage = 0;
     std::int64_t dateMs = 0;
+    std::uint32_t rulesVersion = 1;  // scores stored before it was kept were all played under rules 1
 };
 
 enum class CommitOutcome { Stored, TokenUnknown, TokenUsed, TokenExpired };

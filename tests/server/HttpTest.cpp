@@ -97,6 +97,8 @@ TEST_F(HttpTest, AVerifiedGameIsRankedListedAndItsReplayServed) {
     EXPECT_EQ(rows[0]["stage"], 2);
     EXPECT_EQ(rows[0]["rank"], 1);
     EXPECT_EQ(rows[0]["date"], isoTime(clock.now));
+    EXPECT_EQ(rows[0]["rulesVersion"], zvtest::kStandInRules);
+    EXPECT_EQ(json::parse(client->Get("/api/scores")->body)["rulesVersion"], zvtest::kStandInRules);
     auto replay = client->Get(("/api/replays/" + std::to_string(stored["id"].get<int>())).c_str());
     ASSERT_EQ(replay->status, 200);
     EXPECT_EQ(replay->body, zvtest::standInReplay(game));

@@ -34,8 +34,9 @@ protected:
     }
 
     CommitResult score(const std::string& tokenName, std::int64_t points, const std::string& name = "ACE",
-                       std::int64_t dateMs = kNow + 1000) {
+                       std::int64_t dateMs = kNow + 1000, std::uint32_t rulesVersion = 2) {
         NewScore s;
+        s.rulesVersion = rulesVersion;
         s.token = tokenName;
         s.name = name;
         s.score = points;
@@ -96,6 +97,18 @@ TEST_P(StoreTest, RanksByScoreThenByAgeAndPagesThroughTheTable) {
     EXPECT_EQ(page[1].stage, 3);
     EXPECT_EQ(page[1].dateMs, kNow + 1000);
     EXPECT_TRUE(store->table(10, 5).empty());
+}
+
+// Each score is read back with the rules its game was played under.
+TEST_P(StoreTest, KeepsEachScoresRulesVersion) {
+    token("t1");
+    token("t2");
+    score("t1", 500, "NEW", kNow + 1000, 2);
+    score("t2", 900, "OLD", kNow + 1000, 1);
+    std::vector<std::string> read;
+    for (const ScoreEntry& e : store->table(10, 0))
+        read.push_back(e.name + " " + std::to_string(e.rulesVersion));
+    EXPECT_EQ(read, (std::vector<std::string>{"OLD 1", "NEW 2"}));
 }
 
 TEST_P(StoreTest, KeepsNamesAndReplayBytesExactlyAsGiven) {
@@ -243,7 +256,8 @@ TEST_P(StoreTest, KeepsLiveGamesOnePerTokenAndNeverUndoesAnEnd) {
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, testing::Values("sqlite", "postgresql"),
                          [](const testing::TestParamInfo<std::string>& info) { return info.param; });
 
-// A database made before scores could be hidden is brought up to date, its scores kept.
+// A database made before scores could be hidden or kept their rules version is brought up
+// to date, its scores kept, read as played under rules 1.
 TEST(StoreOpen, GivesAnOlderSqliteDatabaseWhatItLacks) {
     zvtest::ScratchFolder folder;
     const std::string path = (folder.path() / "old.sqlite").string();
@@ -261,6 +275,7 @@ TEST(StoreOpen, GivesAnOlderSqliteDatabaseWhatItLacks) {
     std::unique_ptr<Store> store = openStore(path);
     ASSERT_EQ(store->table(10, 0).size(), 1u);
     EXPECT_EQ(store->table(10, 0)[0].name, "OLD");
+    EXPECT_EQ(store->table(10, 0)[0].rulesVersion, 1u);
     EXPECT_TRUE(store->setHidden(1, true, "test", kNow));
     EXPECT_TRUE(store->table(10, 0).empty());
 }

@@ -5,10 +5,12 @@ refused with a sentence and the game is kept; the name field has the focus at GA
 name typed at once (letters the game takes as keys among them) is a name, and never reaches
 the game;
 the game submitted with a good name ranks, appears in the top 10 beside the key guide with
-the score the game showed, and its "Watch" plays it in the page to the same final score.
+the score the game showed, above a score the table held from earlier rules, marked with them,
+and its "Watch" plays it in the page to the same final score.
 The server is the real program on 127.0.0.1 with SQLite in a scratch folder."""
 
 import os
+import sqlite3
 import sys
 import tempfile
 import time
@@ -46,16 +48,24 @@ def top_rows(page):
 def test(folder, build):
     server_binary = os.path.join(build, "server", "zolga-virade-server")
     with tempfile.TemporaryDirectory(prefix="zv-table-") as scratch:
-        server = serverproc.Server(server_binary, os.path.join(scratch, "table.sqlite"), "--web", os.path.abspath(folder),
-                                    rank_offline=False)
+        database = os.path.join(scratch, "table.sqlite")
+        server = serverproc.Server(server_binary, database, "--web", os.path.abspath(folder), rank_offline=False)
         try:
             with webpage.Page(folder, url=server.url + "/", time_limit=2 * GAME_LIMIT + 60) as page:
-                play_submit_and_watch(page)
+                play_submit_and_watch(page, database)
         finally:
             server.stop()
 
 
-def play_submit_and_watch(page):
+def add_earlier_rules_score(database):
+    """A score of nothing the table holds from a game of rules 1, as the running server keeps it."""
+    with sqlite3.connect(database, timeout=30) as db:
+        db.execute("INSERT INTO scores (name, score, stage, frames, play_ms, date_ms, token, rules_version)"
+                   " VALUES ('OLD', 0, 1, 60, 1000, 0, 'earlier-rules', 1)")
+    db.close()
+
+
+def play_submit_and_watch(page, database):
     page.wait_for_state("ready")
     check(page.js("return document.querySelector('meta[name=\"zolga-virade-table\"]').content;") == "/api/",
           "the server's page does not say that a table is here")
@@ -86,6 +96,8 @@ def play_submit_and_watch(page):
     check(not form[0] and form[1] >= 600 - 180 and form[2] <= 600,
           "the offer to submit is not in the free band under the captions: %s" % form)
 
+    add_earlier_rules_score(database)  # before the submission, which makes the server read its top anew
+
     # The name field has the focus: a name typed at once, with no click, is a name.
     page.wait_for(lambda: page.js("return document.activeElement.id;") == "name", 5,
                   "the name field focused at GAME OVER")
@@ -105,7 +117,8 @@ def play_submit_and_watch(page):
     page.wait_for_state("ended", 5)
     page.wait_for(lambda: top_rows(page), 10, "the top 10 on the ending screen")
     rows = top_rows(page)
-    check(rows == [["1", NAME, 0, str(kept), "Watch"]], "the top 10 reads %s" % rows)
+    check(rows == [["1", NAME, 0, str(kept), "Watch"], ["2", "OLD", 0, "0 (rules 1)", "Watch"]],
+          "the top 10 reads %s" % rows)
     check(page.js("return !document.getElementById('world').classList.contains('off');"), "the top 10 is hidden")
 
     page.driver.find_element("css selector", "#world button").click()

@@ -164,7 +164,8 @@ function onSubmit(event) {
   }).then(placeForm);
 }
 
-// The top 10 beside the key guide, each with "Watch": names are shown as text.
+// The top 10 beside the key guide, each with "Watch": names are shown as text. A score
+// played under other rules than the server ranks new games under says which, quietly.
 export function loadTop() {
   if (!api) return;
   ask("scores?limit=10").then(function (got) {
@@ -173,6 +174,12 @@ export function loadTop() {
     got.scores.forEach(function (entry) {
       var row = rows.insertRow();
       [entry.rank, entry.name, entry.score].forEach(function (text) { row.insertCell().textContent = text; });
+      if (entry.rulesVersion !== got.rulesVersion) {
+        var mark = document.createElement("small");
+        mark.textContent = " (rules " + entry.rulesVersion + ")";
+        row.cells[2].title = "Played under rules " + entry.rulesVersion + "; new games play rules " + got.rulesVersion;
+        row.cells[2].appendChild(mark);
+      }
       var button = document.createElement("button");
       button.type = "button";
       button.textContent = "Watch";
