@@ -13,6 +13,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 sys.dont_write_bytecode = True  # keep the source tree free of __pycache__
@@ -37,6 +38,7 @@ def the_shipped_server_ranks_what_the_game_verifies(server, bot, folder):
     try:
         status, game = request(live.url, "POST", "/api/games")
         assert status == 201, (status, game)
+        issued = time.monotonic()
         path = os.path.join(folder, "bot.zvr")
         made = subprocess.run([bot, "record", path, game["seed"], "1", game["token"]],
                               capture_output=True, text=True, timeout=120, check=True)
@@ -45,6 +47,12 @@ def the_shipped_server_ranks_what_the_game_verifies(server, bot, folder):
         score, stage, frames = (int(n) for n in said.groups())
         with open(path, "rb") as f:
             replay = f.read()
+        # The table takes a game whose play time is at most a minute more than the wall time
+        # since its token; the bot plays its minute (and the frame that passes it) far faster
+        # than that, so the token is let grow as old as the rule asks before the game is sent.
+        played = re.search(r"(\d+) ms of play", made.stdout)
+        assert played, "the bot did not say its play time: %r" % made.stdout
+        time.sleep(max(0.0, (int(played.group(1)) - 60000) / 1000 + 0.1 - (time.monotonic() - issued)))
 
         end = varint(score) + varint(stage) + varint(frames)
         assert replay[-4 - len(end):-4] == end, "the end record closes the file"
