@@ -75,8 +75,12 @@ TEST_F(RecordedReplayTest, theNextGameAfterGameOverIsRecordedFromAFreshStartToo)
     key(keys::Enter);
     playScripted();
     const std::uint64_t first = game.gameSeed();
+    // The shell drew the next game's seed from the system's random source; one chosen here
+    // keeps the scripted game's length the same on every run.
+    EXPECT_NE(game.nextSeed(), first);
+    game.nextGame(first + 1, "");
     key('y');
-    EXPECT_NE(game.gameSeed(), first);
+    EXPECT_EQ(game.gameSeed(), first + 1);
     playScripted();
     const VerifyResult result = verifyBytes(game.lastReplay().data(), game.lastReplay().size());
     EXPECT_EQ(result.status, VerifyResult::Status::Agrees) << "diverged at frame " << result.divergedAt;
